@@ -1,5 +1,4 @@
-// Placeholders until the real implementations land; each file that implements one of
-// these removes it from here.
+// Placeholder until the real implementation lands; delete this file when it does.
 #include "ImageEncoder.h"
 #include "ImageLoader.h"
 #include "RedactionRenderer.h"
@@ -29,22 +28,6 @@ QImage toCanonical(const QImage& image)
     if (image.isNull())
         return image;
     return image.convertToFormat(canonicalFormat);
-}
-
-QByteArray encodeWithoutMetadata(const QImage&, const ExportFormat&, double)
-{
-    throw ImageFailure(PardellaImageError::destinationFailed);
-}
-
-TargetSizeResult encodeToTargetSize(const QImage&, qint64, bool, std::stop_token)
-{
-    throw ImageFailure(PardellaImageError::destinationFailed);
-}
-
-QImage renderRedactedImage(const QImage& image, const std::vector<RedactionRegion>&, RedactionStyle,
-                           const WatermarkConfig&, std::stop_token)
-{
-    return image.copy();
 }
 
 } // namespace pardella
