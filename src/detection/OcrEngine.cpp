@@ -1,0 +1,354 @@
+#include "OcrEngine.h"
+
+#include <QTextBoundaryFinder>
+
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace pardella::ocr {
+
+namespace {
+
+QString tessdataDir()
+{
+    const QByteArray env = qgetenv("TESSDATA_PREFIX");
+    if (!env.isEmpty())
+        return QString::fromLocal8Bit(env);
+    return QStringLiteral("/usr/share/tesseract-ocr/5/tessdata");
+}
+
+QString missingDataMessage(const QString& languages)
+{
+    return QStringLiteral("无法启动离线文字识别：缺少文字识别数据（%1）。").arg(languages);
+}
+
+using Api = tesseract::TessBaseAPI;
+
+// Engines are expensive to start (150 to 250 ms) and not safe for concurrent use: each is
+// lent to one worker at a time and kept alive afterwards.
+class EnginePool {
+public:
+    static EnginePool& instance()
+    {
+        static EnginePool pool;
+        return pool;
+    }
+
+    std::unique_ptr<Api> acquire(const QString& languages)
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            auto& free = idle_[languages];
+            if (!free.empty()) {
+                auto api = std::move(free.back());
+                free.pop_back();
+                return api;
+            }
+            if (total_ < maxEngines()) {
+                ++total_;
+                break;
+            }
+            // Make room by dropping an idle engine of other languages.
+            bool dropped = false;
+            for (auto& [key, engines] : idle_) {
+                if (key != languages && !engines.empty()) {
+                    engines.pop_back();
+                    dropped = true;
+                    break;
+                }
+            }
+            if (dropped)
+                break;
+            available_.wait(lock);
+        }
+        lock.unlock();
+        auto api = std::make_unique<Api>();
+        const QByteArray dir = tessdataDir().toLocal8Bit();
+        const QByteArray langs = languages.toLatin1();
+        if (api->Init(dir.constData(), langs.constData(), tesseract::OEM_LSTM_ONLY) != 0) {
+            api.reset();
+            std::lock_guard relock(mutex_);
+            --total_;
+            available_.notify_one();
+            throw DetectionError(missingDataMessage(languages));
+        }
+        api->SetVariable("debug_file", "/dev/null");
+        return api;
+    }
+
+    void release(const QString& languages, std::unique_ptr<Api> api)
+    {
+        std::lock_guard lock(mutex_);
+        api->Clear();
+        idle_[languages].push_back(std::move(api));
+        available_.notify_one();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable available_;
+    std::map<QString, std::vector<std::unique_ptr<Api>>> idle_;
+    int total_ = 0;
+};
+
+QRectF pixelBox(const tesseract::ResultIterator& it, tesseract::PageIteratorLevel level, const Crop& crop)
+{
+    int l = 0, t = 0, r = 0, b = 0;
+    if (!it.BoundingBox(level, &l, &t, &r, &b))
+        return {};
+    return QRectF(crop.origin.x() + l / crop.scale, crop.origin.y() + t / crop.scale, (r - l) / crop.scale,
+                  (b - t) / crop.scale);
+}
+
+std::vector<Line> runCrop(Api& api, const Crop& crop)
+{
+    api.SetPageSegMode(static_cast<tesseract::PageSegMode>(crop.pageSegMode));
+    api.SetImage(crop.gray.constBits(), crop.gray.width(), crop.gray.height(), 1,
+                 static_cast<int>(crop.gray.bytesPerLine()));
+    if (api.Recognize(nullptr) != 0)
+        throw DetectionError(QStringLiteral("文字识别失败。"));
+    std::vector<Line> lines;
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (!it)
+        return lines;
+    it->Begin();
+    bool newLine = true;
+    bool newWord = true;
+    do {
+        if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE))
+            newLine = true;
+        if (it->IsAtBeginningOf(tesseract::RIL_WORD))
+            newWord = true;
+        std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+        if (!text)
+            continue;
+        if (newLine) {
+            lines.emplace_back();
+            newLine = false;
+            newWord = true;
+        }
+        if (newWord) {
+            Word w;
+            // The engine's word box hugs the pixels it thresholded as ink; the anti-aliased
+            // edge of the glyphs lies up to about a pixel outside it.
+            const QRectF box = pixelBox(*it, tesseract::RIL_WORD, crop);
+            const double margin = std::max(2.0, 0.06 * box.height());
+            w.box = box.isEmpty() ? box : box.adjusted(-margin, -margin, margin, margin);
+            w.blanksBefore = it->BlanksBeforeWord();
+            lines.back().words.push_back(std::move(w));
+            newWord = false;
+        }
+        lines.back().words.back().symbols.push_back(
+            {QString::fromUtf8(text.get()), pixelBox(*it, tesseract::RIL_SYMBOL, crop)});
+    } while (it->Next(tesseract::RIL_SYMBOL));
+    return lines;
+}
+
+bool isBlank(const QString& s)
+{
+    for (QChar c : s)
+        if (!c.isSpace() && c.category() != QChar::Other_Control && c.category() != QChar::Other_Format)
+            return false;
+    return true;
+}
+
+char32_t firstScalar(const QString& s)
+{
+    return s.isEmpty() ? 0 : s.toUcs4().front();
+}
+
+char32_t lastScalar(const QString& s)
+{
+    return s.isEmpty() ? 0 : s.toUcs4().back();
+}
+
+// Pixel box (top-left origin) to recognition space.
+QRectF toRecognitionSpace(QRectF r, QSizeF size)
+{
+    r = r.intersected(QRectF(QPointF(0, 0), size));
+    return QRectF(r.x() / size.width(), 1.0 - r.bottom() / size.height(), r.width() / size.width(),
+                  r.height() / size.height());
+}
+
+} // namespace
+
+bool isWideScalar(char32_t c)
+{
+    return c >= 0x2E80;
+}
+
+int maxEngines()
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<int>(std::clamp(cores / 2, 1u, 4u));
+}
+
+std::optional<RecognizedLine> composeLine(const Line& line, QSizeF imageSize)
+{
+    if (imageSize.isEmpty())
+        return std::nullopt;
+    QString text;
+    std::vector<QRectF> unitBoxes; // one per UTF-16 unit of `text`, pixels
+    std::vector<std::pair<int, int>> wordUnits;
+    std::vector<QRectF> wordBoxes;
+    size_t lastCellStart = 0;
+    for (const Word& word : line.words) {
+        QString wordText;
+        for (const Symbol& s : word.symbols)
+            wordText += s.text;
+        if (isBlank(wordText) || word.box.isEmpty())
+            continue;
+        const QRectF& wb = word.box;
+        double edge = wb.left();
+        if (!text.isEmpty()) {
+            const bool wideJoin = isWideScalar(lastScalar(text)) && isWideScalar(firstScalar(wordText.trimmed()));
+            const bool spaced = word.blanksBefore > 0 && !wideJoin;
+            const double gapLeft = wordBoxes.back().right();
+            if (!spaced && gapLeft < wb.left()) {
+                // Words joined without a space share the gap between them, so that no ink
+                // between two characters is left outside both.
+                const double mid = (gapLeft + wb.left()) / 2.0;
+                for (size_t u = lastCellStart; u < unitBoxes.size(); ++u)
+                    unitBoxes[u].setRight(mid);
+                edge = mid;
+            }
+            if (spaced) {
+                const QRectF& prev = wordBoxes.back();
+                const double top = std::min(prev.top(), word.box.top());
+                const double bottom = std::max(prev.bottom(), word.box.bottom());
+                const double left = std::min(prev.right(), word.box.left());
+                const double right = std::max(prev.right(), word.box.left());
+                text += QLatin1Char(' ');
+                unitBoxes.emplace_back(left, top, right - left, bottom - top);
+            }
+        }
+        // Split the word box at the midpoints between consecutive symbols.
+        std::vector<const Symbol*> visible;
+        for (const Symbol& s : word.symbols)
+            if (!isBlank(s.text))
+                visible.push_back(&s);
+        const int start = static_cast<int>(text.size());
+        for (size_t i = 0; i < visible.size(); ++i) {
+            double next = wb.right();
+            if (i + 1 < visible.size()) {
+                const QRectF& a = visible[i]->box;
+                const QRectF& b = visible[i + 1]->box;
+                next = (a.isEmpty() || b.isEmpty()) ? wb.left() + wb.width() * double(i + 1) / visible.size()
+                                                    : (a.right() + b.left()) / 2.0;
+                next = std::clamp(next, edge, wb.right());
+            }
+            const QRectF cell(edge, wb.top(), next - edge, wb.height());
+            const QString symbolText = visible[i]->text.trimmed();
+            lastCellStart = unitBoxes.size();
+            text += symbolText;
+            for (int u = 0; u < symbolText.size(); ++u)
+                unitBoxes.push_back(cell);
+            edge = next;
+        }
+        wordUnits.emplace_back(start, static_cast<int>(text.size()));
+        wordBoxes.push_back(wb);
+    }
+    if (text.isEmpty())
+        return std::nullopt;
+
+    // Characters are extended grapheme clusters; each is normalised to NFC on its own so that
+    // boxes stay attached to the characters they belong to.
+    RecognizedLine out;
+    QString composed;
+    std::vector<int> charOfUnit(text.size() + 1, 0);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int prev = 0;
+    int chars = 0;
+    for (int pos = finder.toNextBoundary(); pos != -1; pos = finder.toNextBoundary()) {
+        QRectF box;
+        for (int u = prev; u < pos; ++u) {
+            charOfUnit[u] = chars;
+            box = box.isNull() ? unitBoxes[u] : box.united(unitBoxes[u]);
+        }
+        composed += text.mid(prev, pos - prev).normalized(QString::NormalizationForm_C);
+        out.characterBoxes.push_back(toRecognitionSpace(box, imageSize));
+        ++chars;
+        prev = pos;
+    }
+    charOfUnit[text.size()] = chars;
+    out.text = composed;
+
+    QRectF lineBox;
+    for (size_t i = 0; i < wordBoxes.size(); ++i) {
+        lineBox = lineBox.isNull() ? wordBoxes[i] : lineBox.united(wordBoxes[i]);
+        out.words.push_back({charOfUnit[wordUnits[i].first], charOfUnit[wordUnits[i].second],
+                             toRecognitionSpace(wordBoxes[i], imageSize)});
+    }
+    out.boundingBox = toRecognitionSpace(lineBox, imageSize);
+    return out;
+}
+
+std::vector<Line> recognizeCrops(std::vector<Crop> crops, const QString& languages)
+{
+    std::vector<std::vector<Line>> results(crops.size());
+    // Largest crops first so that the work spreads evenly over the engines.
+    std::vector<size_t> queue(crops.size());
+    for (size_t i = 0; i < queue.size(); ++i)
+        queue[i] = i;
+    std::stable_sort(queue.begin(), queue.end(), [&](size_t a, size_t b) {
+        return qint64(crops[a].gray.width()) * crops[a].gray.height()
+               > qint64(crops[b].gray.width()) * crops[b].gray.height();
+    });
+    std::atomic<size_t> next{0};
+    std::mutex errorMutex;
+    std::exception_ptr error;
+
+    auto worker = [&] {
+        try {
+            if (next.load() >= queue.size())
+                return;
+            auto& pool = EnginePool::instance();
+            auto api = pool.acquire(languages);
+            struct Return {
+                EnginePool& pool;
+                const QString& languages;
+                std::unique_ptr<Api>& api;
+                ~Return() { pool.release(languages, std::move(api)); }
+            } giveBack{pool, languages, api};
+            for (size_t k = next++; k < queue.size(); k = next++)
+                results[queue[k]] = runCrop(*api, crops[queue[k]]);
+        } catch (...) {
+            std::lock_guard lock(errorMutex);
+            if (!error)
+                error = std::current_exception();
+            next = queue.size();
+        }
+    };
+
+    const int workers = std::min<int>(maxEngines(), static_cast<int>(crops.size()));
+    std::vector<std::thread> threads;
+    for (int i = 1; i < workers; ++i)
+        threads.emplace_back(worker);
+    worker();
+    for (auto& t : threads)
+        t.join();
+    if (error)
+        std::rethrow_exception(error);
+
+    std::vector<size_t> byOrder(crops.size());
+    for (size_t i = 0; i < byOrder.size(); ++i)
+        byOrder[i] = i;
+    std::stable_sort(byOrder.begin(), byOrder.end(),
+                     [&](size_t a, size_t b) { return crops[a].order < crops[b].order; });
+    std::vector<Line> lines;
+    for (size_t i : byOrder)
+        for (auto& l : results[i])
+            lines.push_back(std::move(l));
+    return lines;
+}
+
+} // namespace pardella::ocr

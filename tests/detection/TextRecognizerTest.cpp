@@ -1,0 +1,281 @@
+#include "detection/OcrEngine.h"
+#include "detection/TextRecognizer.h"
+
+#include "Fixtures.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using namespace pardella;
+
+namespace {
+
+TEST(RecognitionLanguages, FirstPreferredLanguageChoosesTheList)
+{
+    struct Case {
+        QStringList preferred;
+        bool chineseFirst;
+    };
+    const Case cases[] = {
+        {{"zh"}, true},          {{"zh-CN"}, true},          {{"zh-Hans-CN"}, true}, {{"zh-TW"}, true},
+        {{"zh-Hant-HK"}, true},  {{"zh-CN", "en-US"}, true}, {{"en-GB"}, false},     {{"ja-JP"}, false},
+        {{}, false},             {{"en-US", "zh-CN"}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(&recognitionLanguagesFor(c.preferred),
+                  c.chineseFirst ? &chineseFirstLanguages() : &defaultRecognitionLanguages())
+            << c.preferred.join(',').toStdString();
+    EXPECT_EQ(chineseFirstLanguages(), QStringList({"zh-Hans", "zh-Hant", "en-US", "ja-JP", "ko-KR"}));
+    EXPECT_EQ(defaultRecognitionLanguages(),
+              QStringList({"en-US", "fr-FR", "de-DE", "es-ES", "ja-JP", "ko-KR", "zh-Hans", "zh-Hant"}));
+}
+
+TEST(RecognitionLanguages, MapsToInstalledDataInListOrder)
+{
+    struct Case {
+        const QStringList& languages;
+        QStringList installed;
+        QString expected;
+    };
+    const Case cases[] = {
+        {chineseFirstLanguages(), {"eng", "chi_tra", "chi_sim", "osd"}, "chi_sim+chi_tra+eng"},
+        {defaultRecognitionLanguages(), {"eng", "chi_tra", "chi_sim", "osd"}, "eng+chi_sim+chi_tra"},
+        {defaultRecognitionLanguages(), {"deu", "eng", "jpn", "kor", "fra", "spa", "chi_sim", "chi_tra"},
+         "eng+fra+deu+spa+jpn+kor+chi_sim+chi_tra"},
+        {chineseFirstLanguages(), {"eng"}, "eng"},
+        {chineseFirstLanguages(), {"osd", "fra"}, ""},
+        {chineseFirstLanguages(), {}, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tesseractLanguagesFor(c.languages, c.installed), c.expected) << c.expected.toStdString();
+}
+
+// Line composition from raw engine words, without running the engine.
+ocr::Word word(const QString& text, QRectF box, int blanks, std::vector<QRectF> symbolBoxes = {})
+{
+    ocr::Word w;
+    w.box = box;
+    w.blanksBefore = blanks;
+    const auto units = text.toUcs4();
+    for (size_t i = 0; i < size_t(units.size()); ++i) {
+        const QRectF sb = i < symbolBoxes.size() ? symbolBoxes[i]
+                                                 : QRectF(box.x() + box.width() * i / units.size(), box.y(),
+                                                          box.width() / units.size(), box.height());
+        w.symbols.push_back({QString::fromUcs4(reinterpret_cast<const char32_t*>(&units[i]), 1), sb});
+    }
+    return w;
+}
+
+TEST(LineComposition, JoinsWordsAndDropsPhantoms)
+{
+    struct Case {
+        std::vector<ocr::Word> words;
+        QString expected;
+    };
+    const Case cases[] = {
+        // Spaces between wide characters are dropped, kept between other words.
+        {{word("手机", {0, 0, 40, 20}, 0), word("号", {42, 0, 20, 20}, 1), word("13800138000", {70, 0, 120, 20}, 1)},
+         "手机号 13800138000"},
+        {{word("Email:", {0, 0, 60, 20}, 0), word("alice@example.com", {66, 0, 170, 20}, 1)},
+         "Email: alice@example.com"},
+        {{word("号", {0, 0, 20, 20}, 0), word("13800138000", {20, 0, 120, 20}, 0)}, "号13800138000"},
+        // Phantom words (empty text or no box) vanish, including their space.
+        {{word("张三", {0, 0, 40, 20}, 0), word(" ", {40, 0, 1, 4}, 1), word("李四", {60, 0, 40, 20}, 1)}, "张三李四"},
+        {{word("", {0, 0, 10, 4}, 0)}, ""},
+        // Decomposed input comes out composed.
+        {{word(QString::fromUtf8("Cafe\xCC\x81"), {0, 0, 50, 20}, 0)}, QString::fromUtf8("Caf\xC3\xA9")},
+    };
+    for (const Case& c : cases) {
+        ocr::Line line;
+        line.words = c.words;
+        auto out = ocr::composeLine(line, QSizeF(1000, 100));
+        if (c.expected.isEmpty()) {
+            EXPECT_FALSE(out.has_value());
+            continue;
+        }
+        ASSERT_TRUE(out.has_value());
+        EXPECT_EQ(out->text.value_or(QString()), c.expected);
+        EXPECT_EQ(out->characterBoxes.size(), size_t(out->text->toUcs4().size()));
+        for (const auto& w : out->words)
+            EXPECT_LE(w.end, int(out->characterBoxes.size()));
+    }
+}
+
+TEST(LineComposition, CharacterBoxesSplitAtSymbolMidpointsWithWordHeight)
+{
+    // Symbol boxes are narrower and shorter than the word; cells meet at the midpoints.
+    ocr::Line line;
+    line.words = {word("ab", {100, 10, 40, 30}, 0, {{102, 15, 10, 20}, {128, 12, 10, 25}}),
+                  word("c", {150, 12, 10, 24}, 1, {{150, 12, 10, 24}})};
+    auto out = ocr::composeLine(line, QSizeF(200, 100));
+    ASSERT_TRUE(out.has_value());
+    ASSERT_EQ(out->text.value_or(QString()), "ab c");
+    ASSERT_EQ(out->characterBoxes.size(), 4u);
+    auto px = [](const QRectF& r) { // back to pixels, top-left origin
+        return QRectF(r.x() * 200, (1 - r.bottom()) * 100, r.width() * 200, r.height() * 100);
+    };
+    const QRectF a = px(out->characterBoxes[0]), b = px(out->characterBoxes[1]);
+    const QRectF space = px(out->characterBoxes[2]), c = px(out->characterBoxes[3]);
+    EXPECT_NEAR(a.left(), 100, 1e-9);
+    EXPECT_NEAR(a.right(), 120, 1e-9); // (112 + 128) / 2
+    EXPECT_NEAR(b.left(), 120, 1e-9);
+    EXPECT_NEAR(b.right(), 140, 1e-9);
+    EXPECT_NEAR(a.top(), 10, 1e-9);
+    EXPECT_NEAR(a.bottom(), 40, 1e-9);
+    EXPECT_NEAR(space.left(), 140, 1e-9);
+    EXPECT_NEAR(space.right(), 150, 1e-9);
+    EXPECT_NEAR(c.left(), 150, 1e-9);
+    ASSERT_EQ(out->words.size(), 2u);
+    EXPECT_EQ(out->words[0].start, 0);
+    EXPECT_EQ(out->words[0].end, 2);
+    EXPECT_EQ(out->words[1].start, 3);
+    EXPECT_EQ(out->words[1].end, 4);
+    EXPECT_NEAR(out->boundingBox.x(), 0.5, 1e-9);
+    EXPECT_NEAR(out->boundingBox.width(), 0.3, 1e-9);
+    EXPECT_NEAR(out->boundingBox.y(), 0.6, 1e-9); // 1 - 40 / 100
+}
+
+// A page drawn with Qt; every planted value keeps the mask of its own ink.
+struct PlantedValue {
+    QString text;
+    QImage ink; // same size as the page, only this value's glyphs
+};
+
+struct Page {
+    QImage image;
+    std::vector<PlantedValue> values;
+};
+
+Page renderPage(QSize size, QColor background, QColor ink, double fontPx,
+                const std::vector<std::pair<QString, QString>>& lines)
+{
+    Page page;
+    page.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    page.image.fill(background);
+    QFont font;
+    font.setFamilies({"Noto Sans CJK SC"});
+    font.setPixelSize(int(fontPx));
+    const QFontMetricsF fm(font);
+    QPainter p(&page.image);
+    p.setFont(font);
+    p.setPen(ink);
+    double y = fontPx * 2;
+    for (const auto& [label, value] : lines) {
+        const QPointF origin(fontPx * 2, y);
+        p.drawText(origin, label + value);
+        PlantedValue v{value, QImage(size, QImage::Format_ARGB32_Premultiplied)};
+        v.ink.fill(Qt::transparent);
+        QPainter m(&v.ink);
+        m.setFont(font);
+        m.setPen(Qt::black);
+        m.drawText(origin + QPointF(fm.horizontalAdvance(label), 0), value);
+        m.end();
+        page.values.push_back(std::move(v));
+        y += fontPx * 2.2;
+    }
+    return page;
+}
+
+// Ink pixels of the value that no character box of its recognised occurrence covers; -1 when
+// the value was not recognised at all.
+int uncoveredInk(const std::vector<RecognizedLine>& lines, const PlantedValue& value)
+{
+    const int w = value.ink.width(), h = value.ink.height();
+    int best = -1;
+    for (const auto& line : lines) {
+        const QString text = line.text.value_or(QString());
+        const QList<uint> scalars = text.toUcs4();
+        const QList<uint> wanted = value.text.toUcs4();
+        for (qsizetype at = 0; at + wanted.size() <= scalars.size(); ++at) {
+            if (scalars.mid(at, wanted.size()) != wanted)
+                continue;
+            std::vector<QRectF> boxes;
+            for (qsizetype i = at; i < at + wanted.size(); ++i) {
+                const QRectF& r = line.characterBoxes[size_t(i)];
+                boxes.emplace_back(r.x() * w, (1 - r.bottom()) * h, r.width() * w, r.height() * h);
+            }
+            int missing = 0;
+            for (int y = 0; y < h; ++y) {
+                const auto* row = reinterpret_cast<const QRgb*>(value.ink.constScanLine(y));
+                for (int x = 0; x < w; ++x) {
+                    if (qAlpha(row[x]) == 0)
+                        continue;
+                    const QPointF c(x + 0.5, y + 0.5);
+                    if (std::none_of(boxes.begin(), boxes.end(), [&](const QRectF& b) { return b.contains(c); }))
+                        ++missing;
+                }
+            }
+            if (best < 0 || missing < best)
+                best = missing;
+        }
+    }
+    return best;
+}
+
+const std::vector<std::pair<QString, QString>> kPrivateLines = {
+    {"姓名：", "张三"},
+    {"手机号 ", "13800138000"},
+    {"Email: ", "alice@example.com"},
+    {"公民身份号码 ", "11010519491231002X"},
+    {"住址：", "北京市朝阳区建国路88号"},
+    {"Phone: ", "+86 139 1234 5678"},
+};
+
+void expectRecognisedAndCovered(const Page& page, const std::vector<RecognizedLine>& lines)
+{
+    for (const auto& v : page.values) {
+        const int missing = uncoveredInk(lines, v);
+        EXPECT_EQ(missing, 0) << v.text.toStdString() << (missing < 0 ? " not recognised" : " ink uncovered");
+    }
+    for (const auto& line : lines) {
+        const QList<uint> s = line.text.value_or(QString()).toUcs4();
+        for (qsizetype i = 1; i + 1 < s.size(); ++i)
+            EXPECT_FALSE(s[i] == ' ' && ocr::isWideScalar(s[i - 1]) && ocr::isWideScalar(s[i + 1]))
+                << line.text->toStdString();
+        EXPECT_EQ(line.characterBoxes.size(), size_t(s.size()));
+    }
+}
+
+TEST(TextRecognition, ReadsPrivateValuesWithBoxesCoveringTheirInk)
+{
+    const Page page = renderPage({1400, 900}, Qt::white, Qt::black, 34, kPrivateLines);
+    expectRecognisedAndCovered(page, recognizeText(page.image, {"zh-CN"}));
+}
+
+TEST(TextRecognition, ReadsTextOnTransparentAndDarkBackgrounds)
+{
+    // Black glyphs on a transparent page would be black on black without flattening on white.
+    const Page transparent = renderPage({1000, 500}, Qt::transparent, Qt::black, 30,
+                                        {kPrivateLines[1], kPrivateLines[3]});
+    expectRecognisedAndCovered(transparent, recognizeText(transparent.image, {"zh-CN"}));
+    const Page dark = renderPage({1000, 500}, QColor(24, 24, 28), QColor(235, 235, 235), 30,
+                                 {kPrivateLines[0], kPrivateLines[2]});
+    expectRecognisedAndCovered(dark, recognizeText(dark.image, {"en-US"}));
+}
+
+TEST(TextRecognition, BlankImageGivesNoLinesAndMissingDataFails)
+{
+    QImage blank(400, 300, QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::white);
+    EXPECT_TRUE(recognizeText(blank, {"zh-CN"}).empty());
+    EXPECT_THROW(recognizeText(QImage(), {"zh-CN"}), DetectionError);
+
+    pardella::testing::TempDir empty;
+    const QByteArray saved = qgetenv("TESSDATA_PREFIX");
+    qputenv("TESSDATA_PREFIX", empty.path().toLocal8Bit());
+    try {
+        recognizeText(blank, {"zh-CN"});
+        ADD_FAILURE() << "no error without recognition data";
+    } catch (const DetectionError& e) {
+        EXPECT_TRUE(e.message().contains("文字识别")) << e.what();
+    }
+    if (saved.isEmpty())
+        qunsetenv("TESSDATA_PREFIX");
+    else
+        qputenv("TESSDATA_PREFIX", saved);
+}
+
+} // namespace
