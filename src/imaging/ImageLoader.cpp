@@ -1,0 +1,188 @@
+#include "ImageLoader.h"
+
+#include "HeifDecoder.h"
+#include "MetadataReport.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QImageReader>
+#include <QTransform>
+
+#include <cstring>
+#include <mutex>
+
+namespace pardella {
+namespace {
+
+// Largest decoded image accepted, in bytes of the canonical 4-byte format. Anything larger
+// (a decompression bomb, or a header that lies) is reported as undecodable instead of
+// exhausting memory.
+constexpr qint64 maxDecodedBytes = qint64(1024) * 1024 * 1024;
+constexpr qint64 maxDecodedPixels = maxDecodedBytes / 4;
+
+void initializeOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Qt's own limit is in megabytes of its decoding format; keep it in line with ours.
+        QImageReader::setAllocationLimit(int(maxDecodedBytes / (1024 * 1024)));
+        metadata::initializeOnce();
+    });
+}
+
+[[noreturn]] void fail(PardellaImageError e) { throw ImageFailure(e); }
+
+// EXIF code of a transformation that Qt read from the file itself.
+std::uint32_t exifCodeOf(QImageIOHandler::Transformations t)
+{
+    switch (int(t)) {
+    case QImageIOHandler::TransformationMirror: return 2;
+    case QImageIOHandler::TransformationRotate180: return 3;
+    case QImageIOHandler::TransformationFlip: return 4;
+    case QImageIOHandler::TransformationFlipAndRotate90: return 5;
+    case QImageIOHandler::TransformationRotate90: return 6;
+    case QImageIOHandler::TransformationMirrorAndRotate90: return 7;
+    case QImageIOHandler::TransformationRotate270: return 8;
+    default: return 1;
+    }
+}
+
+int defaultDotsPerMeter()
+{
+    static const int dpm = QImage(1, 1, canonicalFormat).dotsPerMeterX();
+    return dpm;
+}
+
+// New pixel storage with nothing but the pixels: no text, colour space or resolution.
+QImage pixelsOnly(const QImage& image)
+{
+    QImage fresh(image.size(), image.format());
+    if (fresh.isNull())
+        return fresh;
+    const qsizetype rowBytes = std::min(fresh.bytesPerLine(), image.bytesPerLine());
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(fresh.scanLine(y), image.constScanLine(y), size_t(rowBytes));
+    return fresh;
+}
+
+QImage rotated(const QImage& image, qreal degrees)
+{
+    return image.transformed(QTransform().rotate(degrees), Qt::FastTransformation);
+}
+
+} // namespace
+
+const ImageMetadataReport& ImageMetadataReport::empty()
+{
+    static const ImageMetadataReport report;
+    return report;
+}
+
+QImage toCanonical(const QImage& image)
+{
+    if (image.isNull())
+        return image;
+    QImage out = image;
+    const QColorSpace cs = out.colorSpace();
+    if (cs.isValid() && cs != QColorSpace(QColorSpace::SRgb)) {
+        if (out.format() != QImage::Format_ARGB32 && out.format() != QImage::Format_RGB32)
+            out = out.convertToFormat(out.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        out.convertToColorSpace(QColorSpace::SRgb);
+    }
+    if (out.format() != canonicalFormat)
+        out = out.convertToFormat(canonicalFormat);
+    if (out.isNull())
+        return out;
+    // Text chunks and comments of the source travel with a QImage and would be written
+    // out again by Qt's writers; the source's profile and resolution are not ours either.
+    if (!out.textKeys().isEmpty() || out.colorSpace().isValid())
+        return pixelsOnly(out);
+    if (out.dotsPerMeterX() != defaultDotsPerMeter() || out.dotsPerMeterY() != defaultDotsPerMeter()) {
+        out.setDotsPerMeterX(defaultDotsPerMeter());
+        out.setDotsPerMeterY(defaultDotsPerMeter());
+    }
+    return out;
+}
+
+QImage normalizeOrientation(const QImage& image, std::uint32_t orientation)
+{
+    // Codes outside 1...8 state no known transform: the pixels are kept as they are.
+    if (orientation <= 1 || orientation > 8)
+        return image;
+    if (image.isNull())
+        fail(PardellaImageError::normalizationFailed);
+    QImage out;
+    switch (orientation) {
+    case 2: out = image.mirrored(true, false); break;               // mirror horizontally
+    case 3: out = image.mirrored(true, true); break;                // rotate 180
+    case 4: out = image.mirrored(false, true); break;               // mirror vertically
+    case 5: out = rotated(image, 90).mirrored(true, false); break;  // transpose
+    case 6: out = rotated(image, 90); break;                        // rotate 90 clockwise
+    case 7: out = rotated(image, 270).mirrored(true, false); break; // transverse
+    case 8: out = rotated(image, 270); break;                       // rotate 90 anticlockwise
+    }
+    if (out.isNull())
+        fail(PardellaImageError::normalizationFailed);
+    return out;
+}
+
+LoadedImage decodeLoadedImage(const QByteArray& bytes)
+{
+    initializeOnce();
+
+    QImage decoded;
+    QByteArray heifExif;
+    bool containerRotates = false; // HEIF: the decoder has applied the container's rotation
+    std::uint32_t readerOrientation = 1;
+    const heif::Probe heifProbe = heif::probe(bytes);
+    if (heifProbe == heif::Probe::undecodable) {
+        fail(PardellaImageError::decodingFailed);
+    } else if (heifProbe == heif::Probe::decodable) {
+        heif::Picture picture = heif::decodePrimary(bytes, maxDecodedPixels);
+        decoded = std::move(picture.image);
+        heifExif = std::move(picture.exif);
+        containerRotates = true;
+    } else {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setDecideFormatFromContent(true);
+        reader.setAutoTransform(false);
+        if (!reader.canRead())
+            fail(PardellaImageError::invalidImage);
+        const QSize size = reader.size();
+        if (size.isValid() && qint64(size.width()) * size.height() > maxDecodedPixels)
+            fail(PardellaImageError::decodingFailed);
+        readerOrientation = exifCodeOf(reader.transformation());
+        if (!reader.read(&decoded) || decoded.isNull())
+            fail(PardellaImageError::decodingFailed);
+    }
+    if (qint64(decoded.width()) * decoded.height() > maxDecodedPixels)
+        fail(PardellaImageError::decodingFailed);
+
+    const metadata::FileMetadata meta =
+        containerRotates ? metadata::readExifBlock(heifExif) : metadata::readFileMetadata(bytes);
+    const std::uint32_t orientation = meta.orientation.value_or(containerRotates ? 1 : readerOrientation);
+
+    QImage upright = toCanonical(decoded);
+    decoded = QImage();
+    if (upright.isNull())
+        fail(PardellaImageError::decodingFailed);
+    if (!containerRotates)
+        upright = normalizeOrientation(upright, orientation);
+
+    return LoadedImage{std::move(upright), orientation, meta.report, qint64(bytes.size())};
+}
+
+LoadedImage loadedImageFromQImage(const QImage& image)
+{
+    if (image.isNull())
+        throw ImageFailure(PardellaImageError::decodingFailed);
+    QImage canonical = toCanonical(image);
+    if (canonical.isNull())
+        throw ImageFailure(PardellaImageError::decodingFailed);
+    return LoadedImage{std::move(canonical), 1, ImageMetadataReport::empty(), std::nullopt};
+}
+
+} // namespace pardella
