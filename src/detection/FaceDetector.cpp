@@ -1,0 +1,245 @@
+#include "FaceDetector.h"
+
+#include "DetectionTypes.h"
+
+#include <QFileInfo>
+#include <QPainter>
+
+#include <opencv2/core.hpp>
+#include <opencv2/dnn.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+
+#ifndef PARDELLA_DEFAULT_MODEL_DIR
+#define PARDELLA_DEFAULT_MODEL_DIR "third_party_models"
+#endif
+
+namespace pardella {
+
+namespace {
+
+const char* const modelFileName = "face_detection_back_256x256_barracuda.onnx";
+
+DetectionError missingModel()
+{
+    return DetectionError(QStringLiteral("缺少人脸检测模型。"));
+}
+
+// cv::dnn::Net may not run on two threads at once; each thread keeps its own copy.
+cv::dnn::Net& netFor(const std::string& path)
+{
+    thread_local std::map<std::string, cv::dnn::Net> nets;
+    auto it = nets.find(path);
+    if (it != nets.end())
+        return it->second;
+    cv::dnn::Net net;
+    try {
+        net = cv::dnn::readNetFromONNX(path);
+    } catch (const cv::Exception&) {
+        throw missingModel();
+    }
+    if (net.empty())
+        throw missingModel();
+    net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
+    net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
+    return nets.emplace(path, std::move(net)).first->second;
+}
+
+float iou(const QRectF& a, const QRectF& b)
+{
+    const double w = std::min(a.right(), b.right()) - std::max(a.left(), b.left());
+    const double h = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top());
+    if (w <= 0 || h <= 0)
+        return 0;
+    const double inter = w * h;
+    const double uni = a.width() * a.height() + b.width() * b.height() - inter;
+    return uni > 0 ? float(inter / uni) : 0.f;
+}
+
+} // namespace
+
+namespace blazeface {
+
+const std::vector<QPointF>& anchors()
+{
+    static const std::vector<QPointF> list = [] {
+        std::vector<QPointF> a;
+        a.reserve(896);
+        const struct {
+            int grid;
+            int perCell;
+        } layers[] = {{16, 2}, {8, 6}};
+        for (const auto& layer : layers)
+            for (int y = 0; y < layer.grid; ++y)
+                for (int x = 0; x < layer.grid; ++x)
+                    for (int k = 0; k < layer.perCell; ++k)
+                        a.emplace_back((x + 0.5) / layer.grid, (y + 0.5) / layer.grid);
+        return a;
+    }();
+    return list;
+}
+
+std::vector<Candidate> decode(const float* scores, const float* boxes, size_t anchorCount)
+{
+    const auto& anc = anchors();
+    anchorCount = std::min(anchorCount, anc.size());
+    std::vector<Candidate> out;
+    for (size_t i = 0; i < anchorCount; ++i) {
+        const float logit = std::clamp(scores[i], -100.f, 100.f);
+        if (!std::isfinite(logit))
+            continue;
+        const float score = 1.f / (1.f + std::exp(-logit));
+        if (score < minScore)
+            continue;
+        const float* b = boxes + i * 16;
+        const double cx = anc[i].x() + b[0] / inputSize;
+        const double cy = anc[i].y() + b[1] / inputSize;
+        const double w = b[2] / double(inputSize);
+        const double h = b[3] / double(inputSize);
+        if (!(w > 0 && h > 0) || !std::isfinite(cx) || !std::isfinite(cy))
+            continue;
+        out.push_back({QRectF(cx - w / 2, cy - h / 2, w, h), score});
+    }
+    return out;
+}
+
+std::vector<Candidate> suppress(std::vector<Candidate> candidates)
+{
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+    std::vector<Candidate> out;
+    std::vector<bool> taken(candidates.size(), false);
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        if (taken[i])
+            continue;
+        const QRectF top = candidates[i].box;
+        double sum = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        for (size_t j = i; j < candidates.size(); ++j) {
+            if (taken[j] || (j != i && iou(top, candidates[j].box) <= suppressionIoU))
+                continue;
+            taken[j] = true;
+            const double s = candidates[j].score;
+            const QRectF& r = candidates[j].box;
+            sum += s;
+            x0 += s * r.left();
+            y0 += s * r.top();
+            x1 += s * r.right();
+            y1 += s * r.bottom();
+        }
+        out.push_back({QRectF(QPointF(x0 / sum, y0 / sum), QPointF(x1 / sum, y1 / sum)), candidates[i].score});
+    }
+    return out;
+}
+
+} // namespace blazeface
+
+QString defaultFaceModelPath()
+{
+    const QString env = qEnvironmentVariable("PARDELLA_FACE_MODEL");
+    if (!env.isEmpty())
+        return env;
+    return QStringLiteral(PARDELLA_DEFAULT_MODEL_DIR) + QLatin1Char('/') + QLatin1String(modelFileName);
+}
+
+struct FaceDetector::Impl {
+    std::string path;
+};
+
+FaceDetector::FaceDetector(const QString& modelPath) : impl_(new Impl)
+{
+    std::unique_ptr<Impl> guard(impl_);
+    const QFileInfo info(modelPath);
+    if (modelPath.isEmpty() || !info.isFile() || !info.isReadable())
+        throw missingModel();
+    impl_->path = QFile::encodeName(info.absoluteFilePath()).toStdString();
+    netFor(impl_->path); // loads now so that a broken model fails here
+    guard.release();
+}
+
+FaceDetector::~FaceDetector() { delete impl_; }
+
+std::vector<DetectedFace> FaceDetector::detect(const QImage& image) const
+{
+    std::vector<DetectedFace> out;
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+        return out;
+    using namespace blazeface;
+
+    // Letterbox: scale the longer side to the input size, centre, pad with black (the
+    // network's training padding), transparency laid on white first.
+    const double scale = double(inputSize) / std::max(image.width(), image.height());
+    const int sw = std::max(1, int(std::lround(image.width() * scale)));
+    const int sh = std::max(1, int(std::lround(image.height() * scale)));
+    const int ox = (inputSize - sw) / 2;
+    const int oy = (inputSize - sh) / 2;
+    QImage input(inputSize, inputSize, QImage::Format_RGB888);
+    input.fill(Qt::black);
+    {
+        const QImage small = image.scaled(sw, sh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QPainter p(&input);
+        p.fillRect(ox, oy, sw, sh, Qt::white);
+        p.drawImage(ox, oy, small);
+    }
+
+    int dims[] = {1, inputSize, inputSize, 3};
+    cv::Mat blob(4, dims, CV_32F);
+    float* dst = blob.ptr<float>();
+    for (int y = 0; y < inputSize; ++y) {
+        const uchar* row = input.constScanLine(y);
+        for (int x = 0; x < inputSize * 3; ++x)
+            *dst++ = row[x] / 127.5f - 1.f;
+    }
+
+    cv::dnn::Net& net = netFor(impl_->path);
+    std::vector<cv::Mat> outs;
+    try {
+        net.setInput(blob);
+        net.forward(outs, net.getUnconnectedOutLayersNames());
+    } catch (const cv::Exception&) {
+        throw DetectionError(QStringLiteral("人脸检测失败。"));
+    }
+
+    // Outputs by shape: scores [1, n, 1] and boxes [1, n, 16] for n = 512 and n = 384.
+    const cv::Mat* scores[2] = {nullptr, nullptr};
+    const cv::Mat* boxes[2] = {nullptr, nullptr};
+    for (const cv::Mat& m : outs) {
+        if (m.dims != 3)
+            continue;
+        const int n = m.size[1];
+        const int layer = n == 512 ? 0 : n == 384 ? 1 : -1;
+        if (layer < 0)
+            continue;
+        if (m.size[2] == 1)
+            scores[layer] = &m;
+        else if (m.size[2] == 16)
+            boxes[layer] = &m;
+    }
+    if (!scores[0] || !scores[1] || !boxes[0] || !boxes[1])
+        throw DetectionError(QStringLiteral("人脸检测模型无法使用。"));
+    std::vector<float> allScores;
+    std::vector<float> allBoxes;
+    for (int l = 0; l < 2; ++l) {
+        const cv::Mat s = scores[l]->isContinuous() ? *scores[l] : scores[l]->clone();
+        const cv::Mat b = boxes[l]->isContinuous() ? *boxes[l] : boxes[l]->clone();
+        allScores.insert(allScores.end(), s.ptr<float>(), s.ptr<float>() + s.total());
+        allBoxes.insert(allBoxes.end(), b.ptr<float>(), b.ptr<float>() + b.total());
+    }
+
+    const double W = image.width();
+    const double H = image.height();
+    for (const Candidate& c : suppress(decode(allScores.data(), allBoxes.data(), allScores.size()))) {
+        // Input fractions -> image pixels -> recognition space.
+        const double l = (c.box.left() * inputSize - ox) / scale;
+        const double t = (c.box.top() * inputSize - oy) / scale;
+        const double r = (c.box.right() * inputSize - ox) / scale;
+        const double b = (c.box.bottom() * inputSize - oy) / scale;
+        out.push_back({QRectF(l / W, 1.0 - b / H, (r - l) / W, (b - t) / H), c.score});
+    }
+    return out;
+}
+
+} // namespace pardella

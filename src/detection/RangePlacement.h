@@ -1,0 +1,41 @@
+// Placing a character range of a recognised line: the line's own box operation over its
+// per-character and word boxes, and the estimate used when that box cannot be trusted.
+// Character = extended grapheme cluster; ranges are half-open [start, end).
+#pragma once
+
+#include "DetectionTypes.h"
+
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <optional>
+
+namespace pardella {
+
+// The characters of a text, in order.
+QStringList splitCharacters(const QString& text);
+
+// True when one of the text's Unicode scalars is at or above U+2E80 (wide East Asian).
+bool containsWideScalar(QStringView text);
+
+// True for a rectangle of zero (or undefined) width or height after standardizing.
+bool isEmptyBox(const QRectF& box);
+
+// The line's box for the character range [start, end) of its text, recognition space:
+// the union of the per-character boxes inside the range; without per-character boxes, the
+// union of the boxes of the words the range touches. No box when none of them has one.
+// Throws DetectionError when the operation fails.
+std::optional<QRectF> rangeBox(const RecognizedLine& line, int start, int end);
+
+// Estimated box of the range [start, end) of `piece` (characters) inside the piece's box:
+// characters are weighted 1.85 when wide, else 1; only x and width change.
+QRectF interpolatedRangeRect(const QStringList& piece, int start, int end, const QRectF& box);
+
+// The box to use for the range [start, end) of the line's text (recognition space).
+// `narrow` means the range may be part of a word whose box the platform gave for it.
+// Throws DetectionError when the line's box operation fails.
+QRectF rectForTextRange(int start, int end, const RecognizedLine& line, bool narrow, const QRectF& lineBox);
+
+} // namespace pardella
