@@ -176,7 +176,9 @@ BatchItemResult processBatchItem(const QString& sourcePath, const QString& folde
     }
     checkpoint(stop);
 
-    const QImage rendered = renderRedactedImage(image, regions, options.style, options.watermark, stop);
+    const QImage rendered = hooks.renderImage
+                                ? hooks.renderImage(image, regions, options.style, options.watermark, stop)
+                                : renderRedactedImage(image, regions, options.style, options.watermark, stop);
     checkpoint(stop);
 
     bool jpeg = false;

@@ -36,10 +36,14 @@ struct BatchItemResult {
 };
 
 using RegionDetector = std::function<std::vector<RedactionRegion>(const QImage&, const DetectionOptions&)>;
+using RegionRenderer = std::function<QImage(const QImage&, const std::vector<RedactionRegion>&, RedactionStyle,
+                                            const WatermarkConfig&, std::stop_token)>;
 
-// Seams for tests. An empty detector means SensitiveDetector::detectRegions.
+// Seams for tests. Empty functions mean SensitiveDetector::detectRegions and
+// renderRedactedImage.
 struct BatchItemHooks {
     RegionDetector detectRegions;
+    RegionRenderer renderImage;
     // Called with the full target path right before each exclusive create.
     std::function<void(const QString& targetPath)> beforeWriteAttempt;
 };
