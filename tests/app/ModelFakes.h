@@ -140,8 +140,8 @@ public:
     QSize lastImageSize;
 };
 
-// Decodes with QImage, "renders" by filling the enabled regions black, and encodes into a
-// readable description of what was asked ("png 40x20 q0").
+// Decodes and encodes with QImage, "renders" by filling the enabled regions black, and
+// records what it was asked.
 class FakeImaging final : public ImagingService {
 public:
     LoadedImage decode(const QByteArray& bytes) override
@@ -173,14 +173,16 @@ public:
     QByteArray encode(const QImage& image, const ExportFormat& format, double scale) override
     {
         ++encodeCalls;
+        encodes.push_back({format, scale});
         if (encodeError)
             throw ImageFailure(*encodeError);
-        return QStringLiteral("%1 %2x%3 q%4")
-            .arg(format.isPNG() ? QStringLiteral("png") : QStringLiteral("jpeg"))
-            .arg(qRound(image.width() * scale))
-            .arg(qRound(image.height() * scale))
-            .arg(format.quality)
-            .toUtf8();
+        const QImage scaled = scale == 1.0 ? image
+                                           : image.scaled(qRound(image.width() * scale), qRound(image.height() * scale));
+        QByteArray out;
+        QBuffer buffer(&out);
+        buffer.open(QIODevice::WriteOnly);
+        scaled.save(&buffer, format.isPNG() ? "PNG" : "JPEG", format.isPNG() ? -1 : qRound(format.quality * 100));
+        return out;
     }
     TargetSizeResult encodeToTarget(const QImage&, qint64 targetBytes, bool sharpen, std::stop_token stop) override
     {
@@ -203,6 +205,7 @@ public:
     qint64 lastBudget = 0;
     bool lastSharpen = false;
     std::vector<QSize> renderSizes;
+    std::vector<std::pair<ExportFormat, double>> encodes;
     std::vector<std::stop_token> renderTokens;
 };
 

@@ -525,7 +525,7 @@ void PardellaViewModel::updateRegionRect(const QUuid& id, const QRectF& rect)
         return;
     // The part inside the unit square; nothing inside (or no finite rectangle) leaves an empty
     // rectangle, which the renderer skips.
-    QRectF inside = clampToUnitSquare(rect);
+    QRectF inside = isFiniteRect(rect) ? clampToUnitSquare(rect) : QRectF();
     if (!(inside.width() > 0) || !(inside.height() > 0))
         inside = QRectF();
     std::vector<RedactionRegion> next = regions_;
