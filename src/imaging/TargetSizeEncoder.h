@@ -15,4 +15,12 @@ namespace pardella {
 TargetSizeResult encodeToTargetSize(const QImage& image, qint64 targetBytes, bool sharpen,
                                     std::stop_token stop = {});
 
+// The JPEG encode of one trial: the working bitmap (opaque, canonical format) and the
+// quality. The default is the metadata-free encoder at scale 1.
+using JpegTrialEncoder = std::function<QByteArray(const QImage& working, double quality)>;
+
+// The same search with the trial encoder supplied by the caller.
+TargetSizeResult encodeToTargetSize(const QImage& image, qint64 targetBytes, bool sharpen, std::stop_token stop,
+                                    const JpegTrialEncoder& encode);
+
 } // namespace pardella
