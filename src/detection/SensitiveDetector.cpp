@@ -114,6 +114,17 @@ DetectionSnapshot SensitiveDetector::makeSnapshot(const QImage& image, const Rec
         }
     }
 
+    // The face network answers weakly to the finder patterns of QR codes; a face cannot
+    // sit inside a symbol that was decoded.
+    foundFaces.erase(std::remove_if(foundFaces.begin(), foundFaces.end(),
+                                    [&](const DetectedFace& f) {
+                                        return std::any_of(foundBarcodes.begin(), foundBarcodes.end(),
+                                                           [&](const DetectedBarcode& b) {
+                                                               return b.box.normalized().contains(f.box.center());
+                                                           });
+                                    }),
+                     foundFaces.end());
+
     DetectionSnapshot snapshot;
     snapshot.observations = std::move(lines);
     snapshot.nonText = nonTextRegions(foundBarcodes, foundFaces);

@@ -4,6 +4,9 @@
 
 #include "Fixtures.h"
 
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
+
 #include <QPainter>
 #include <QRadialGradient>
 #include <gtest/gtest.h>
@@ -170,6 +173,30 @@ TEST(FaceDetector, MissingOrBrokenModelFailsWithADescription)
     QImage page(200, 100, QImage::Format_RGB888);
     page.fill(Qt::white);
     EXPECT_THROW(SensitiveDetector::makeSnapshot(page, settings), DetectionError);
+}
+
+TEST(FaceDetector, PassKeepsFacesBesideCodesAndNoneInsideThem)
+{
+    // The QR code alone makes the network answer weakly; a decoded symbol holds no face.
+    QImage page(1400, 700, QImage::Format_RGB888);
+    page.fill(Qt::white);
+    const auto bits = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(0).encode(
+        std::string("https://example.com/p?id=42"), 240, 240);
+    {
+        QPainter p(&page);
+        for (int y = 0; y < bits.height(); ++y)
+            for (int x = 0; x < bits.width(); ++x)
+                if (bits.get(x, y))
+                    p.fillRect(100 + x, 100 + y, 1, 1, Qt::black);
+    }
+    drawFace(page, {1000, 350}, 260);
+    RecognitionSettings settings;
+    settings.preferredLanguages = QStringList{QStringLiteral("en-US")};
+    const DetectionSnapshot s = SensitiveDetector::makeSnapshot(page, settings);
+    ASSERT_EQ(s.nonText.size(), 2u);
+    EXPECT_EQ(s.nonText[0].source.category, SensitiveCategory::barcode);
+    EXPECT_EQ(s.nonText[1].source, RedactionSource::makeAuto(SensitiveCategory::face, QStringLiteral("人脸")));
+    EXPECT_GT(s.nonText[1].normalizedRect.center().x(), 0.6);
 }
 
 TEST(NonTextRegions, BarcodesPaddedThenFacesExpanded)

@@ -1,0 +1,250 @@
+#include "detection/RangePlacement.h"
+#include "detection/SensitiveDetector.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace pardella;
+using Behaviour = RecognizedLine::RangeBoxBehaviour;
+using C = SensitiveCategory;
+
+namespace {
+
+// A line whose characters are laid out evenly across `box` (recognition space), spaces
+// without a box; words are the runs between spaces.
+RecognizedLine laidOut(const QString& text, const QRectF& box, bool characterBoxes = true)
+{
+    RecognizedLine line;
+    line.boundingBox = box;
+    line.text = text;
+    const QStringList chars = splitCharacters(text);
+    const double w = box.width() / std::max<qsizetype>(1, chars.size());
+    for (int i = 0; i < chars.size(); ++i) {
+        const bool space = chars[i].trimmed().isEmpty();
+        if (characterBoxes)
+            line.characterBoxes.push_back(space ? QRectF() : QRectF(box.x() + i * w, box.y(), w, box.height()));
+        if (space)
+            continue;
+        if (line.words.empty() || line.words.back().end != i)
+            line.words.push_back({i, i, QRectF()});
+        auto& word = line.words.back();
+        word.end = i + 1;
+        word.box = QRectF(box.x() + word.start * w, box.y(), (word.end - word.start) * w, box.height());
+    }
+    return line;
+}
+
+RecognizedLine withBehaviour(RecognizedLine line, Behaviour b)
+{
+    line.rangeBoxBehaviour = b;
+    return line;
+}
+
+DetectionOptions options(CategorySet categories, QStringList keywords = {})
+{
+    return DetectionOptions{std::move(categories), std::move(keywords)};
+}
+
+const DetectionCandidate* find(const std::vector<DetectionCandidate>& list, const QString& key)
+{
+    for (const auto& c : list)
+        if (c.key == key)
+            return &c;
+    return nullptr;
+}
+
+QStringList keys(const std::vector<DetectionCandidate>& list)
+{
+    QStringList out;
+    for (const auto& c : list)
+        out << c.key;
+    return out;
+}
+
+// The candidate rectangle expected for a recognition-space box: flipped, padded by 0.004.
+QRectF expectedRegion(const QRectF& recognition)
+{
+    const QRectF n(recognition.x(), 1 - recognition.y() - recognition.height(), recognition.width(),
+                   recognition.height());
+    return QRectF(n.x() - 0.004, n.y() - 0.004, n.width() + 0.008, n.height() + 0.008);
+}
+
+void expectRect(const QRectF& actual, const QRectF& expected)
+{
+    EXPECT_NEAR(actual.x(), expected.x(), 1e-9);
+    EXPECT_NEAR(actual.y(), expected.y(), 1e-9);
+    EXPECT_NEAR(actual.width(), expected.width(), 1e-9);
+    EXPECT_NEAR(actual.height(), expected.height(), 1e-9);
+}
+
+RedactionRegion nonTextRegion(C category, QRectF rect)
+{
+    return {QUuid::createUuid(), rect, RedactionSource::makeAuto(category, QStringLiteral("x")), true};
+}
+
+} // namespace
+
+TEST(Candidates, TextKeysCountEveryLineAndIgnoreOtherCategories)
+{
+    DetectionSnapshot s;
+    for (int i = 0; i < 4; ++i)
+        s.observations.push_back(laidOut(QStringLiteral("普通文字 %1").arg(i), QRectF(0.1, 0.9 - 0.1 * i, 0.5, 0.05)));
+    s.observations[2].text.reset(); // a line without a candidate still counts
+    s.observations.push_back(laidOut(QStringLiteral("alice@example.com"), QRectF(0.1, 0.4, 0.5, 0.05)));
+    s.observations.push_back(laidOut(QStringLiteral("电话：13800138000"), QRectF(0.1, 0.3, 0.5, 0.05)));
+
+    const auto all = SensitiveDetector::makeCandidates(options({C::phone, C::email}), s);
+    EXPECT_EQ(keys(all), (QStringList{"text:4:email:0:17", "text:5:phone:3:14"}));
+    const auto* phone = find(all, "text:5:phone:3:14");
+    ASSERT_TRUE(phone);
+    EXPECT_EQ(phone->region.source, RedactionSource::makeAuto(C::phone, QStringLiteral("13800138000")));
+    EXPECT_TRUE(phone->region.isEnabled);
+    // Characters 3..14 of 14 laid out evenly.
+    expectRect(phone->region.normalizedRect, expectedRegion(QRectF(0.1 + 0.5 * 3 / 14, 0.3, 0.5 * 11 / 14, 0.05)));
+
+    const auto phoneOnly = SensitiveDetector::makeCandidates(options({C::phone}), s);
+    EXPECT_EQ(keys(phoneOnly), (QStringList{"text:5:phone:3:14"}));
+    EXPECT_NE(phoneOnly[0].region.id, phone->region.id); // fresh id on every call
+    EXPECT_TRUE(SensitiveDetector::makeCandidates(options({}), s).empty());
+}
+
+TEST(Candidates, RangePlacementRules)
+{
+    const QRectF L(0.1, 0.5, 0.6, 0.04);
+    // Uneven character boxes, so that a range box differs from any interpolation.
+    auto uneven = [&](const QString& text) {
+        RecognizedLine line = laidOut(text, L);
+        double x = L.x();
+        const int n = int(line.characterBoxes.size());
+        const double unit = L.width() / (n * (n + 1) / 2.0);
+        for (int i = 0; i < n; ++i) {
+            line.characterBoxes[size_t(i)] = QRectF(x, L.y(), unit * (i + 1), L.height());
+            x += unit * (i + 1);
+        }
+        line.words = {{0, n, L}};
+        return line;
+    };
+    struct Case {
+        const char* name;
+        RecognizedLine line;
+        QStringList keywords;
+        C category;
+        QRectF expected; // recognition space
+    } cases[] = {
+        // A keyword at the start of a word is still narrow: the word-wide box is split.
+        {"keyword at start, word box", laidOut("机密文件 abc", L, false), {"机密"}, C::customKeyword,
+         QRectF(L.x(), L.y(), L.width() * 2 / 8, L.height())},
+        // A rule match at the first character takes the range box as it comes.
+        {"rule at start, word box", laidOut("13800138000，谢谢", L, false), {}, C::phone, L},
+        // Four of ten characters with a word-wide box: placed inside the word.
+        {"word-wide range box", laidOut("xxabcdxxxx", L, false), {"abcd"}, C::customKeyword,
+         QRectF(L.x() + L.width() * 0.2, L.y(), L.width() * 0.4, L.height())},
+        // A clearly narrower range box is used unchanged.
+        {"narrow range box", uneven("xxabcdxxxx"), {"abcd"}, C::customKeyword,
+         QRectF(L.x() + L.width() * 3 / 55, L.y(), L.width() * 18 / 55, L.height())},
+        // No range box and no word box: inside the line, wide characters weighing 1.85.
+        {"no box, CJK line", withBehaviour(laidOut("我的名字叫做张三丰了", L), Behaviour::noBox), {"名字叫做"},
+         C::customKeyword, QRectF(L.x() + 0.2 * L.width(), L.y(), 0.4 * L.width(), L.height())},
+        {"empty box, CJK line", withBehaviour(laidOut("我的名字叫做张三丰了", L), Behaviour::emptyBox), {"名字叫做"},
+         C::customKeyword, QRectF(L.x() + 0.2 * L.width(), L.y(), 0.4 * L.width(), L.height())},
+        {"no box, mixed widths", withBehaviour(laidOut("中中ab", L), Behaviour::noBox), {"ab"}, C::customKeyword,
+         QRectF(L.x() + L.width() * 3.7 / 5.7, L.y(), L.width() * 2 / 5.7, L.height())},
+        // Offsets inside a word box count from the word's start, not the line's.
+        {"second word, word box", laidOut("ab cdXYgh", L, false), {"XY"}, C::customKeyword,
+         QRectF(L.x() + L.width() * 5 / 9, L.y(), L.width() * 2 / 9, L.height())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DetectionSnapshot s;
+        s.observations.push_back(c.line);
+        const auto out = SensitiveDetector::makeCandidates(options({c.category}, c.keywords), s);
+        ASSERT_EQ(out.size(), 1u);
+        expectRect(out[0].region.normalizedRect, expectedRegion(c.expected));
+    }
+}
+
+TEST(Candidates, FailingRangeBoxFailsTheWholeCall)
+{
+    DetectionSnapshot s;
+    s.observations.push_back(laidOut(QStringLiteral("电话 13800138000"), QRectF(0.1, 0.8, 0.5, 0.05)));
+    s.observations.push_back(
+        withBehaviour(laidOut(QStringLiteral("邮箱 bob@example.org"), QRectF(0.1, 0.6, 0.5, 0.05)), Behaviour::fails));
+    s.nonText.push_back(nonTextRegion(C::barcode, QRectF(0.1, 0.1, 0.1, 0.1)));
+    EXPECT_THROW(SensitiveDetector::makeCandidates(options({C::phone, C::email, C::barcode}), s), DetectionError);
+    // A line whose box fails but whose text matches nothing is harmless.
+    EXPECT_EQ(SensitiveDetector::makeCandidates(options({C::phone, C::barcode}), s).size(), 2u);
+}
+
+TEST(Candidates, LabelValuesSkipCoveredLinesAndReplaceTheirOwnCategory)
+{
+    DetectionSnapshot s;
+    // 姓名 ... 张三: a plain value.
+    s.observations.push_back(laidOut(QStringLiteral("姓名"), QRectF(0.05, 0.9, 0.06, 0.03)));
+    s.observations.push_back(laidOut(QStringLiteral("张三"), QRectF(0.3, 0.9, 0.06, 0.03)));
+    // 联系人 ... a phone number that its own text match already covers.
+    s.observations.push_back(laidOut(QStringLiteral("联系人"), QRectF(0.05, 0.7, 0.09, 0.03)));
+    s.observations.push_back(laidOut(QStringLiteral("13800138000"), QRectF(0.3, 0.7, 0.2, 0.03)));
+    // 住址 ... an address line whose address match lies inside the value line.
+    s.observations.push_back(laidOut(QStringLiteral("住址"), QRectF(0.05, 0.5, 0.06, 0.03)));
+    s.observations.push_back(laidOut(QStringLiteral("北京市朝阳区建国路88号 近地铁站"), QRectF(0.3, 0.5, 0.5, 0.03)));
+
+    const auto out = SensitiveDetector::makeCandidates(options({C::contactAndOrder, C::phone}), s);
+    const QStringList k = keys(out);
+    EXPECT_TRUE(k.contains("spatial:1:contactAndOrder")) << k.join(' ').toStdString();
+    EXPECT_TRUE(k.contains("text:3:phone:0:11"));
+    EXPECT_FALSE(k.contains("spatial:3:contactAndOrder"));
+    EXPECT_TRUE(k.contains("spatial:5:contactAndOrder"));
+    for (const QString& key : k)
+        EXPECT_FALSE(key.startsWith("text:5:")) << key.toStdString();
+
+    const auto* name = find(out, "spatial:1:contactAndOrder");
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->region.source, RedactionSource::makeAuto(C::contactAndOrder, QStringLiteral("张三")));
+    expectRect(name->region.normalizedRect, expectedRegion(QRectF(0.3, 0.9, 0.06, 0.03)));
+    const auto* address = find(out, "spatial:5:contactAndOrder");
+    ASSERT_TRUE(address);
+    EXPECT_EQ(address->region.source.preview, QStringLiteral("北京市朝阳区建国路88号 近地铁站"));
+}
+
+TEST(Candidates, NonTextRegionsKeepTheirIdsAndPositions)
+{
+    DetectionSnapshot s;
+    s.observations.push_back(laidOut(QStringLiteral("电话 13800138000"), QRectF(0.1, 0.8, 0.5, 0.05)));
+    s.nonText = {nonTextRegion(C::barcode, QRectF(0.1, 0.5, 0.1, 0.1)),
+                 nonTextRegion(C::barcode, QRectF(0.3, 0.5, 0.1, 0.1)),
+                 nonTextRegion(C::face, QRectF(0.5, 0.5, 0.2, 0.2))};
+    const auto first = SensitiveDetector::makeCandidates(options({C::face, C::phone}), s);
+    const auto second = SensitiveDetector::makeCandidates(options({C::face, C::phone}), s);
+    ASSERT_EQ(keys(first), (QStringList{"text:0:phone:3:14", "nontext:2"}));
+    EXPECT_EQ(first[1].region, s.nonText[2]);
+    EXPECT_EQ(second[1].region, s.nonText[2]);
+    EXPECT_NE(first[0].region.id, second[0].region.id);
+}
+
+TEST(Candidates, SortedByTopEdgeWithTiesInStepOrderAndInsideTheUnitSquare)
+{
+    DetectionSnapshot s;
+    // Line 0 low on the page; line 1 at the very top with two matches; a label at the top
+    // with its value; a barcode at the top edge.
+    s.observations.push_back(laidOut(QStringLiteral("bob@example.org"), QRectF(0.2, 0.1, 0.3, 0.04)));
+    s.observations.push_back(laidOut(QStringLiteral("手机 13800138000 a@b.cn"), QRectF(0.0, 0.97, 1.0, 0.03)));
+    s.observations.push_back(laidOut(QStringLiteral("姓名"), QRectF(0.0, 0.0, 0.05, 0.03)));
+    s.observations.push_back(laidOut(QStringLiteral("李四"), QRectF(0.1, 0.0, 0.05, 0.03)));
+    s.observations.push_back(laidOut(QStringLiteral("收件人"), QRectF(0.55, 0.9, 0.05, 0.1)));
+    s.observations.push_back(laidOut(QStringLiteral("王五"), QRectF(0.9, 0.92, 0.1, 0.08)));
+    s.nonText.push_back(nonTextRegion(C::barcode, QRectF(0.6, 0.0, 0.2, 0.1)));
+
+    const auto out =
+        SensitiveDetector::makeCandidates(options({C::phone, C::email, C::contactAndOrder, C::barcode}), s);
+    EXPECT_EQ(keys(out), (QStringList{"text:1:phone:3:14", "text:1:email:15:21", "spatial:5:contactAndOrder",
+                                      "nontext:0", "text:0:email:0:15", "spatial:3:contactAndOrder"}));
+    for (const auto& c : out) {
+        const QRectF r = c.region.normalizedRect;
+        EXPECT_GE(r.left(), 0);
+        EXPECT_GE(r.top(), 0);
+        EXPECT_LE(r.right(), 1);
+        EXPECT_LE(r.bottom(), 1);
+    }
+    EXPECT_EQ(out[0].region.normalizedRect.top(), 0);
+}

@@ -1,0 +1,149 @@
+#include "detection/SensitiveDetector.h"
+
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace pardella;
+
+namespace {
+
+// A page drawn piece by piece, so that the ink of each private piece is known exactly.
+class Page {
+public:
+    Page(int w, int h) : image_(w, h, QImage::Format_ARGB32_Premultiplied)
+    {
+        image_.fill(Qt::white);
+        font_.setFamily(QStringLiteral("Noto Sans CJK SC"));
+        font_.setPixelSize(36);
+    }
+
+    // Draws `pieces` one after the other from (x, baseline); pieces marked secret are
+    // remembered with their ink.
+    void line(double x, double baseline, const std::vector<std::pair<QString, bool>>& pieces)
+    {
+        const QFontMetricsF fm(font_);
+        for (const auto& [text, secret] : pieces) {
+            QPainter p(&image_);
+            p.setFont(font_);
+            p.setPen(Qt::black);
+            p.drawText(QPointF(x, baseline), text);
+            if (secret) {
+                QImage mask(image_.size(), QImage::Format_Grayscale8);
+                mask.fill(255);
+                QPainter m(&mask);
+                m.setFont(font_);
+                m.setPen(Qt::black);
+                m.drawText(QPointF(x, baseline), text);
+                m.end();
+                secrets_.push_back({text, std::move(mask)});
+            }
+            x += fm.horizontalAdvance(text);
+        }
+    }
+
+    void code(ZXing::BarcodeFormat format, const std::string& text, QPoint at, QSize size)
+    {
+        const auto bits = ZXing::MultiFormatWriter(format).setMargin(0).encode(text, size.width(), size.height());
+        QPainter p(&image_);
+        for (int y = 0; y < bits.height(); ++y)
+            for (int x = 0; x < bits.width(); ++x)
+                if (bits.get(x, y))
+                    p.fillRect(at.x() + x, at.y() + y, 1, 1, Qt::black);
+    }
+
+    const QImage& image() const { return image_; }
+
+    // Ink pixels of each secret piece that no region covers.
+    void expectCovered(const std::vector<RedactionRegion>& regions) const
+    {
+        const int W = image_.width(), H = image_.height();
+        for (const auto& [text, mask] : secrets_) {
+            int ink = 0, uncovered = 0;
+            for (int y = 0; y < H; ++y) {
+                const uchar* row = mask.constScanLine(y);
+                for (int x = 0; x < W; ++x) {
+                    if (row[x] > 200)
+                        continue;
+                    ++ink;
+                    const QPointF centre((x + 0.5) / W, (y + 0.5) / H);
+                    const bool covered = std::any_of(regions.begin(), regions.end(), [&](const RedactionRegion& r) {
+                        return r.normalizedRect.contains(centre);
+                    });
+                    uncovered += !covered;
+                }
+            }
+            EXPECT_GT(ink, 50) << text.toStdString();
+            EXPECT_EQ(uncovered, 0) << text.toStdString() << ": " << uncovered << " of " << ink << " ink pixels";
+        }
+    }
+
+private:
+    QImage image_;
+    QFont font_;
+    std::vector<std::pair<QString, QImage>> secrets_;
+};
+
+RecognitionSettings chinese()
+{
+    RecognitionSettings s;
+    s.preferredLanguages = QStringList{QStringLiteral("zh-CN")};
+    return s;
+}
+
+} // namespace
+
+TEST(DetectorPass, PrivateTextOnARenderedPageIsFullyCovered)
+{
+    Page page(1600, 1000);
+    page.line(80, 120, {{"手机号码：", false}, {"13800138000", true}});
+    page.line(80, 260, {{"公民身份号码 ", false}, {"11010519491231002X", true}});
+    page.line(80, 400, {{"Email: ", false}, {"alice@example.com", true}});
+    page.line(80, 540, {{"姓名", false}});
+    page.line(600, 540, {{"张三", true}});
+    page.line(80, 680, {{"今天下午三点开会，记得带资料。", false}});
+
+    const auto regions = SensitiveDetector::detectRegions(page.image(), DetectionOptions{defaultEnabledCategories(), {}},
+                                                          chinese());
+    page.expectCovered(regions);
+    std::set<SensitiveCategory> found;
+    for (const auto& r : regions)
+        found.insert(r.source.category);
+    EXPECT_EQ(found, (std::set<SensitiveCategory>{SensitiveCategory::phone, SensitiveCategory::idCard,
+                                                  SensitiveCategory::email, SensitiveCategory::contactAndOrder}));
+}
+
+TEST(DetectorPass, SnapshotHoldsBarcodesBeforeTextFreeSuccess)
+{
+    Page page(1400, 700);
+    page.code(ZXing::BarcodeFormat::QRCode, "https://example.com/p?id=42", {100, 100}, {240, 240});
+    page.code(ZXing::BarcodeFormat::EAN13, "5901234123457", {600, 120}, {400, 300});
+    const DetectionSnapshot s = SensitiveDetector::makeSnapshot(page.image(), chinese());
+    ASSERT_EQ(s.nonText.size(), 2u);
+    QStringList previews;
+    for (const auto& r : s.nonText) {
+        EXPECT_EQ(r.source.category, SensitiveCategory::barcode);
+        previews << r.source.preview;
+    }
+    previews.sort();
+    EXPECT_EQ(previews, (QStringList{"5901234123457", "https://example.com/p?id=42"}));
+
+    const auto candidates = SensitiveDetector::makeCandidates(DetectionOptions{{SensitiveCategory::barcode}, {}}, s);
+    ASSERT_EQ(candidates.size(), 2u);
+    for (const auto& c : candidates)
+        EXPECT_TRUE(c.key == "nontext:0" || c.key == "nontext:1");
+
+    QImage blank(800, 600, QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::transparent);
+    const DetectionSnapshot empty = SensitiveDetector::makeSnapshot(blank, chinese());
+    EXPECT_TRUE(empty.observations.empty());
+    EXPECT_TRUE(empty.nonText.empty());
+
+    EXPECT_THROW(SensitiveDetector::makeSnapshot(QImage(), chinese()), DetectionError);
+}
