@@ -172,11 +172,14 @@ char32_t lastScalar(const QString& s)
 }
 
 // Pixel box (top-left origin) to recognition space.
-QRectF toRecognitionSpace(QRectF r, QSizeF size)
+QRectF toRecognitionSpace(const QRectF& r, QSizeF size)
 {
-    r = r.intersected(QRectF(QPointF(0, 0), size));
-    return QRectF(r.x() / size.width(), 1.0 - r.bottom() / size.height(), r.width() / size.width(),
-                  r.height() / size.height());
+    const double left = std::clamp(r.left(), 0.0, size.width());
+    const double right = std::clamp(r.right(), 0.0, size.width());
+    const double top = std::clamp(r.top(), 0.0, size.height());
+    const double bottom = std::clamp(r.bottom(), 0.0, size.height());
+    return QRectF(left / size.width(), 1.0 - bottom / size.height(), (right - left) / size.width(),
+                  (bottom - top) / size.height());
 }
 
 } // namespace
@@ -201,34 +204,51 @@ std::optional<RecognizedLine> composeLine(const Line& line, QSizeF imageSize)
     std::vector<std::pair<int, int>> wordUnits;
     std::vector<QRectF> wordBoxes;
     size_t lastCellStart = 0;
-    for (const Word& word : line.words) {
-        QString wordText;
+    // Every box of the line spans the line's full height: the engine's word boxes of CJK text
+    // sometimes stop short of a glyph's lowest or highest stroke.
+    auto visibleText = [](const Word& word) {
+        QString t;
         for (const Symbol& s : word.symbols)
-            wordText += s.text;
-        if (isBlank(wordText) || word.box.isEmpty())
+            t += s.text;
+        return isBlank(t) || word.box.isEmpty() ? QString() : t;
+    };
+    double top = 0, bottom = 0;
+    bool any = false;
+    for (const Word& word : line.words) {
+        if (visibleText(word).isEmpty())
             continue;
-        const QRectF& wb = word.box;
+        top = any ? std::min(top, word.box.top()) : word.box.top();
+        bottom = any ? std::max(bottom, word.box.bottom()) : word.box.bottom();
+        any = true;
+    }
+    for (const Word& word : line.words) {
+        const QString wordText = visibleText(word);
+        if (wordText.isEmpty())
+            continue;
+        const QRectF wb(word.box.left(), top, word.box.width(), bottom - top);
         double edge = wb.left();
         if (!text.isEmpty()) {
             const bool wideJoin = isWideScalar(lastScalar(text)) && isWideScalar(firstScalar(wordText.trimmed()));
             const bool spaced = word.blanksBefore > 0 && !wideJoin;
             const double gapLeft = wordBoxes.back().right();
-            if (!spaced && gapLeft < wb.left()) {
-                // Words joined without a space share the gap between them, so that no ink
-                // between two characters is left outside both.
-                const double mid = (gapLeft + wb.left()) / 2.0;
+            // Neighbouring characters share the gap between two words, so that no ink between
+            // them is left outside both. The engine's CJK word boxes tend to start a stroke
+            // late, so the following word takes two thirds of the gap (at most 0.6 of the
+            // line height), the previous one a third (at most 0.3); an inserted space gets
+            // what remains in the middle.
+            const double gap = std::max(0.0, wb.left() - gapLeft);
+            const double lineHeight = bottom - top;
+            const double toPrevious = std::min(gap / 3.0, 0.3 * lineHeight);
+            const double toNext = std::min(gap * 2.0 / 3.0, 0.6 * lineHeight);
+            if (gap > 0) {
                 for (size_t u = lastCellStart; u < unitBoxes.size(); ++u)
-                    unitBoxes[u].setRight(mid);
-                edge = mid;
+                    unitBoxes[u].setRight(gapLeft + toPrevious);
+                edge = wb.left() - toNext;
             }
             if (spaced) {
-                const QRectF& prev = wordBoxes.back();
-                const double top = std::min(prev.top(), word.box.top());
-                const double bottom = std::max(prev.bottom(), word.box.bottom());
-                const double left = std::min(prev.right(), word.box.left());
-                const double right = std::max(prev.right(), word.box.left());
+                const double left = std::min(gapLeft + toPrevious, edge);
                 text += QLatin1Char(' ');
-                unitBoxes.emplace_back(left, top, right - left, bottom - top);
+                unitBoxes.emplace_back(left, top, std::max(0.0, edge - left), lineHeight);
             }
         }
         // Split the word box at the midpoints between consecutive symbols.

@@ -44,8 +44,9 @@ bool isWideScalar(char32_t c);
 
 // Builds the recognised line: words with no visible text are dropped, words joined by one
 // space where the engine saw a gap, except between two wide characters. Per-character boxes
-// split each word box at the midpoints between its symbols and keep the word's full height;
-// an inserted space gets the gap between its words. Boxes are converted to recognition
+// split each word box at the midpoints between its symbols (words joined without a space
+// share the gap between them); an inserted space gets the gap between its words. Word and
+// character boxes span the full height of the line. Boxes are converted to recognition
 // space for an image of `imageSize`. Nothing when the line has no text.
 std::optional<RecognizedLine> composeLine(const Line& line, QSizeF imageSize);
 

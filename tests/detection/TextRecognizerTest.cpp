@@ -104,7 +104,7 @@ TEST(LineComposition, JoinsWordsAndDropsPhantoms)
     }
 }
 
-TEST(LineComposition, CharacterBoxesSplitAtSymbolMidpointsWithWordHeight)
+TEST(LineComposition, CharacterBoxesSplitAtSymbolMidpointsWithLineHeight)
 {
     // Symbol boxes are narrower and shorter than the word; cells meet at the midpoints.
     ocr::Line line;
@@ -122,12 +122,14 @@ TEST(LineComposition, CharacterBoxesSplitAtSymbolMidpointsWithWordHeight)
     EXPECT_NEAR(a.left(), 100, 1e-9);
     EXPECT_NEAR(a.right(), 120, 1e-9); // (112 + 128) / 2
     EXPECT_NEAR(b.left(), 120, 1e-9);
-    EXPECT_NEAR(b.right(), 140, 1e-9);
+    EXPECT_NEAR(b.right(), 140 + 10.0 / 3, 1e-9); // a third of the gap to the next word
     EXPECT_NEAR(a.top(), 10, 1e-9);
     EXPECT_NEAR(a.bottom(), 40, 1e-9);
-    EXPECT_NEAR(space.left(), 140, 1e-9);
-    EXPECT_NEAR(space.right(), 150, 1e-9);
-    EXPECT_NEAR(c.left(), 150, 1e-9);
+    EXPECT_NEAR(space.left(), 140 + 10.0 / 3, 1e-9);
+    EXPECT_NEAR(space.right(), 140 + 10.0 / 3, 1e-9);
+    EXPECT_NEAR(c.left(), 140 + 10.0 / 3, 1e-9); // two thirds of the gap
+    EXPECT_NEAR(c.top(), 10, 1e-9); // the shorter word takes the line's height
+    EXPECT_NEAR(c.bottom(), 40, 1e-9);
     ASSERT_EQ(out->words.size(), 2u);
     EXPECT_EQ(out->words[0].start, 0);
     EXPECT_EQ(out->words[0].end, 2);
