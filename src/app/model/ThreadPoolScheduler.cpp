@@ -23,15 +23,17 @@ ThreadPoolScheduler::~ThreadPoolScheduler()
 void ThreadPoolScheduler::run(Priority priority, std::function<void()> work, std::function<void()> done)
 {
     // The application object outlives every pool, so the worker may post to it at any time;
-    // the delivery itself checks on the main thread that this scheduler still exists.
+    // the delivery checks on the main thread that this scheduler still exists. The
+    // main-thread part is shared, never copied, on the worker.
     QPointer<QObject> context = context_.get();
-    auto task = [work = std::move(work), done = std::move(done), context]() {
+    auto finish = std::make_shared<const std::function<void()>>(std::move(done));
+    auto task = [work = std::move(work), finish = std::move(finish), context]() {
         work();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [done, context]() {
+            [finish, context]() {
                 if (context)
-                    done();
+                    (*finish)();
             },
             Qt::QueuedConnection);
     };
