@@ -6,8 +6,10 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageReader>
-#include <QTransform>
 
+#include <opencv2/core.hpp>
+
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -65,9 +67,51 @@ QImage pixelsOnly(const QImage& image)
     return fresh;
 }
 
-QImage rotated(const QImage& image, qreal degrees)
+// The stored pixel shown at (x, y) is at sx = ax + bx·x + cx·y, sy = ay + by·x + cy·y.
+struct SourceMap {
+    int ax, bx, cx, ay, by, cy;
+};
+
+SourceMap sourceMapFor(std::uint32_t code, int w, int h)
 {
-    return image.transformed(QTransform().rotate(degrees), Qt::FastTransformation);
+    switch (code) {
+    case 2: return {w - 1, -1, 0, 0, 0, 1};          // mirror horizontally
+    case 3: return {w - 1, -1, 0, h - 1, 0, -1};     // rotate 180
+    case 4: return {0, 1, 0, h - 1, 0, -1};          // mirror vertically
+    case 5: return {0, 0, 1, 0, 1, 0};               // transpose
+    case 6: return {0, 0, 1, h - 1, -1, 0};          // rotate 90 clockwise
+    case 7: return {w - 1, 0, -1, h - 1, -1, 0};     // transverse
+    case 8: return {w - 1, 0, -1, 0, 1, 0};          // rotate 90 anticlockwise
+    default: return {0, 1, 0, 0, 0, 1};
+    }
+}
+
+// Every 32-bit pixel copied once, in cache-sized tiles, rows of tiles in parallel.
+void remap(const QImage& src, QImage& dst, const SourceMap& m)
+{
+    constexpr int tile = 64;
+    const qsizetype bpl = src.bytesPerLine();
+    const uchar* base = src.constBits();
+    const qsizetype stepX = qsizetype(m.bx) * 4 + qsizetype(m.by) * bpl;
+    const int width = dst.width();
+    const int height = dst.height();
+    const int tileRows = (height + tile - 1) / tile;
+    cv::parallel_for_(cv::Range(0, tileRows), [&](const cv::Range& range) {
+        for (int ty = range.start; ty < range.end; ++ty) {
+            const int y0 = ty * tile;
+            const int y1 = std::min(height, y0 + tile);
+            for (int x0 = 0; x0 < width; x0 += tile) {
+                const int x1 = std::min(width, x0 + tile);
+                for (int y = y0; y < y1; ++y) {
+                    const uchar* p = base + qsizetype(m.ax + m.bx * x0 + m.cx * y) * 4 +
+                                     qsizetype(m.ay + m.by * x0 + m.cy * y) * bpl;
+                    auto* out = reinterpret_cast<quint32*>(dst.scanLine(y)) + x0;
+                    for (int x = x0; x < x1; ++x, p += stepX)
+                        *out++ = *reinterpret_cast<const quint32*>(p);
+                }
+            }
+        }
+    });
 }
 
 } // namespace
@@ -111,18 +155,16 @@ QImage normalizeOrientation(const QImage& image, std::uint32_t orientation)
         return image;
     if (image.isNull())
         fail(PardellaImageError::normalizationFailed);
-    QImage out;
-    switch (orientation) {
-    case 2: out = image.mirrored(true, false); break;               // mirror horizontally
-    case 3: out = image.mirrored(true, true); break;                // rotate 180
-    case 4: out = image.mirrored(false, true); break;               // mirror vertically
-    case 5: out = rotated(image, 90).mirrored(true, false); break;  // transpose
-    case 6: out = rotated(image, 90); break;                        // rotate 90 clockwise
-    case 7: out = rotated(image, 270).mirrored(true, false); break; // transverse
-    case 8: out = rotated(image, 270); break;                       // rotate 90 anticlockwise
-    }
-    if (out.isNull())
+    const QImage src = image.depth() == 32 ? image : image.convertToFormat(canonicalFormat);
+    const bool swaps = orientation >= 5;
+    QImage out(swaps ? src.height() : src.width(), swaps ? src.width() : src.height(), src.format());
+    if (src.isNull() || out.isNull())
         fail(PardellaImageError::normalizationFailed);
+    try {
+        remap(src, out, sourceMapFor(orientation, src.width(), src.height()));
+    } catch (const cv::Exception&) {
+        fail(PardellaImageError::normalizationFailed);
+    }
     return out;
 }
 

@@ -175,7 +175,9 @@ Outcome writeJpegRows(const QImage& image, int scaleFactor, unsigned char** buff
     cinfo.in_color_space = JCS_EXT_RGBX;
     jpeg_set_defaults(&cinfo);
     jpeg_set_linear_quality(&cinfo, scaleFactor, TRUE);
-    cinfo.optimize_coding = TRUE;
+    // Standard Huffman tables: optimised ones save 4-12 % of the bytes but more than
+    // double the time of a 12 MP encode.
+    cinfo.optimize_coding = FALSE;
     cinfo.dct_method = JDCT_ISLOW;
     jpeg_start_compress(&cinfo, TRUE);
 
