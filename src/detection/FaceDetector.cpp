@@ -12,6 +12,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #ifndef PARDELLA_DEFAULT_MODEL_DIR
@@ -29,25 +30,64 @@ DetectionError missingModel()
     return DetectionError(QStringLiteral("缺少人脸检测模型。"));
 }
 
-// cv::dnn::Net may not run on two threads at once; each thread keeps its own copy.
-cv::dnn::Net& netFor(const std::string& path)
-{
-    thread_local std::map<std::string, cv::dnn::Net> nets;
-    auto it = nets.find(path);
-    if (it != nets.end())
-        return it->second;
-    cv::dnn::Net net;
-    try {
-        net = cv::dnn::readNetFromONNX(path);
-    } catch (const cv::Exception&) {
-        throw missingModel();
+// A loaded network must not run on two threads at once. Loaded networks are kept per model
+// path and lent to one pass at a time; a pass that finds none idle loads another.
+class NetPool {
+public:
+    static NetPool& instance()
+    {
+        static NetPool pool;
+        return pool;
     }
-    if (net.empty())
-        throw missingModel();
-    net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
-    net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
-    return nets.emplace(path, std::move(net)).first->second;
-}
+
+    std::unique_ptr<cv::dnn::Net> borrow(const std::string& path)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            auto& list = idle_[path];
+            if (!list.empty()) {
+                auto net = std::move(list.back());
+                list.pop_back();
+                return net;
+            }
+        }
+        auto net = std::make_unique<cv::dnn::Net>();
+        try {
+            *net = cv::dnn::readNetFromONNX(path);
+        } catch (const cv::Exception&) {
+            throw missingModel();
+        }
+        if (net->empty())
+            throw missingModel();
+        net->setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
+        net->setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
+        return net;
+    }
+
+    void giveBack(const std::string& path, std::unique_ptr<cv::dnn::Net> net)
+    {
+        std::lock_guard lock(mutex_);
+        idle_[path].push_back(std::move(net));
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, std::vector<std::unique_ptr<cv::dnn::Net>>> idle_;
+};
+
+// Holds a borrowed network for one scope.
+class BorrowedNet {
+public:
+    explicit BorrowedNet(const std::string& path) : path_(path), net_(NetPool::instance().borrow(path)) {}
+    ~BorrowedNet() { NetPool::instance().giveBack(path_, std::move(net_)); }
+    BorrowedNet(const BorrowedNet&) = delete;
+    BorrowedNet& operator=(const BorrowedNet&) = delete;
+    cv::dnn::Net& operator*() { return *net_; }
+
+private:
+    std::string path_;
+    std::unique_ptr<cv::dnn::Net> net_;
+};
 
 float iou(const QRectF& a, const QRectF& b)
 {
@@ -156,7 +196,7 @@ FaceDetector::FaceDetector(const QString& modelPath) : impl_(new Impl)
     if (modelPath.isEmpty() || !info.isFile() || !info.isReadable())
         throw missingModel();
     impl_->path = QFile::encodeName(info.absoluteFilePath()).toStdString();
-    netFor(impl_->path); // loads now so that a broken model fails here
+    BorrowedNet check(impl_->path); // a broken model fails here, before any work
     guard.release();
 }
 
@@ -194,7 +234,8 @@ std::vector<DetectedFace> FaceDetector::detect(const QImage& image) const
             *dst++ = row[x] / 127.5f - 1.f;
     }
 
-    cv::dnn::Net& net = netFor(impl_->path);
+    BorrowedNet borrowed(impl_->path);
+    cv::dnn::Net& net = *borrowed;
     std::vector<cv::Mat> outs;
     try {
         net.setInput(blob);

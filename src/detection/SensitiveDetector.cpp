@@ -62,7 +62,9 @@ std::vector<RedactionRegion> SensitiveDetector::nonTextRegions(const std::vector
 
 DetectionSnapshot SensitiveDetector::makeSnapshot(const QImage& image) { return makeSnapshot(image, {}); }
 
-DetectionSnapshot SensitiveDetector::makeSnapshot(const QImage& image, const RecognitionSettings& settings)
+namespace {
+
+DetectionSnapshot performPass(const QImage& image, const RecognitionSettings& settings)
 {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         throw DetectionError(QStringLiteral("图像无效，无法识别。"));
@@ -71,13 +73,28 @@ DetectionSnapshot SensitiveDetector::makeSnapshot(const QImage& image, const Rec
     const FaceDetector faceDetector(settings.faceModelPath.value_or(defaultFaceModelPath()));
     const QStringList languages = settings.preferredLanguages.value_or(systemPreferredLanguages());
 
-    const QImage flat = flattenedRgb(image);
-    // Barcodes and faces run beside the text recogniser; each future is awaited before
-    // anything leaves this function, so no detector outlives the pass.
-    auto barcodes = std::async(std::launch::async, [&flat] {
-        return detectBarcodes(flat.convertToFormat(QImage::Format_Grayscale8));
+    // Barcodes and faces run beside the text recogniser, on one flattened copy made off the
+    // calling thread. Each future is awaited before anything leaves this function, so no
+    // detector outlives the pass.
+    struct NonText {
+        std::vector<DetectedBarcode> barcodes;
+        std::vector<DetectedFace> faces;
+    };
+    auto nonText = std::async(std::launch::async, [&image, &faceDetector] {
+        const QImage flat = flattenedRgb(image);
+        auto faces = std::async(std::launch::async, [&flat, &faceDetector] { return faceDetector.detect(flat); });
+        NonText found;
+        std::exception_ptr barcodeError;
+        try {
+            found.barcodes = detectBarcodes(flat.convertToFormat(QImage::Format_Grayscale8));
+        } catch (...) {
+            barcodeError = std::current_exception();
+        }
+        found.faces = faces.get();
+        if (barcodeError)
+            std::rethrow_exception(barcodeError);
+        return found;
     });
-    auto faces = std::async(std::launch::async, [&flat, &faceDetector] { return faceDetector.detect(flat); });
 
     std::vector<RecognizedLine> lines;
     std::exception_ptr textError;
@@ -87,32 +104,19 @@ DetectionSnapshot SensitiveDetector::makeSnapshot(const QImage& image, const Rec
         textError = std::current_exception();
     }
     std::vector<DetectedBarcode> foundBarcodes;
-    std::exception_ptr barcodeError;
-    try {
-        foundBarcodes = barcodes.get();
-    } catch (...) {
-        barcodeError = std::current_exception();
-    }
     std::vector<DetectedFace> foundFaces;
-    std::exception_ptr faceError;
+    std::exception_ptr nonTextError;
     try {
-        foundFaces = faces.get();
+        NonText found = nonText.get();
+        foundBarcodes = std::move(found.barcodes);
+        foundFaces = std::move(found.faces);
     } catch (...) {
-        faceError = std::current_exception();
+        nonTextError = std::current_exception();
     }
-    for (const std::exception_ptr& e : {textError, barcodeError, faceError}) {
-        if (!e)
-            continue;
-        try {
-            std::rethrow_exception(e);
-        } catch (const DetectionError&) {
-            throw;
-        } catch (const std::bad_alloc&) {
-            throw DetectionError(QStringLiteral("内存不足，无法完成识别。"));
-        } catch (...) {
-            throw DetectionError(QStringLiteral("离线识别未能完成。"));
-        }
-    }
+    if (textError)
+        std::rethrow_exception(textError);
+    if (nonTextError)
+        std::rethrow_exception(nonTextError);
 
     // The face network answers weakly to the finder patterns of QR codes; a face cannot
     // sit inside a symbol that was decoded.
@@ -127,8 +131,24 @@ DetectionSnapshot SensitiveDetector::makeSnapshot(const QImage& image, const Rec
 
     DetectionSnapshot snapshot;
     snapshot.observations = std::move(lines);
-    snapshot.nonText = nonTextRegions(foundBarcodes, foundFaces);
+    snapshot.nonText = SensitiveDetector::nonTextRegions(foundBarcodes, foundFaces);
     return snapshot;
+}
+
+} // namespace
+
+DetectionSnapshot SensitiveDetector::makeSnapshot(const QImage& image, const RecognitionSettings& settings)
+{
+    // Every failure reaches the caller as a DetectionError with a description.
+    try {
+        return performPass(image, settings);
+    } catch (const DetectionError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw DetectionError(QStringLiteral("内存不足，无法完成识别。"));
+    } catch (...) {
+        throw DetectionError(QStringLiteral("识别过程出现意外错误。"));
+    }
 }
 
 std::vector<RedactionRegion> SensitiveDetector::detectRegions(const QImage& image, const DetectionOptions& options)
