@@ -5,6 +5,7 @@
 #include "PngJpegCodec.h"
 
 #include <cmath>
+#include <new>
 
 namespace pardella {
 
@@ -29,9 +30,13 @@ QByteArray encodeWithoutMetadata(const QImage& image, const ExportFormat& format
         pixels = scaling::resized(pixels, int(w), int(h));
     }
 
-    if (format.isPNG())
-        return codec::writePng(pixels);
-    return codec::writeJpeg(pixels, format.quality);
+    try {
+        if (format.isPNG())
+            return codec::writePng(pixels);
+        return codec::writeJpeg(pixels, format.quality);
+    } catch (const std::bad_alloc&) {
+        throw ImageFailure(PardellaImageError::finalizationFailed);
+    }
 }
 
 } // namespace pardella

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -49,8 +48,10 @@ void pngWrite(png_structp png, png_bytep data, png_size_t length)
         sink->out->append(reinterpret_cast<const char*>(data), qsizetype(length));
     } catch (...) {
         sink->failed = true;
-        png_error(png, "out of memory");
     }
+    if (sink->failed)
+        png_error(png, "out of memory"); // outside the handler: this jumps
+
 }
 
 void pngFlush(png_structp) {}
@@ -142,6 +143,52 @@ struct JpegErrors {
 
 void jpegMessage(j_common_ptr) {}
 
+// Compressed bytes go straight into a QByteArray owned by the caller, so an error jump
+// leaves nothing to free and nothing dangling.
+struct ByteArrayDestination {
+    jpeg_destination_mgr manager;
+    QByteArray* out;
+    qsizetype initialSize;
+};
+
+void destinationInit(j_compress_ptr cinfo)
+{
+    auto* d = reinterpret_cast<ByteArrayDestination*>(cinfo->dest);
+    bool ok = true;
+    try {
+        d->out->resize(d->initialSize);
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok)
+        (*cinfo->err->error_exit)(reinterpret_cast<j_common_ptr>(cinfo));
+    d->manager.next_output_byte = reinterpret_cast<JOCTET*>(d->out->data());
+    d->manager.free_in_buffer = size_t(d->out->size());
+}
+
+boolean destinationGrow(j_compress_ptr cinfo)
+{
+    auto* d = reinterpret_cast<ByteArrayDestination*>(cinfo->dest);
+    const qsizetype used = d->out->size();
+    bool ok = true;
+    try {
+        d->out->resize(used * 2);
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok)
+        (*cinfo->err->error_exit)(reinterpret_cast<j_common_ptr>(cinfo));
+    d->manager.next_output_byte = reinterpret_cast<JOCTET*>(d->out->data()) + used;
+    d->manager.free_in_buffer = size_t(d->out->size() - used);
+    return TRUE;
+}
+
+void destinationTerm(j_compress_ptr cinfo)
+{
+    auto* d = reinterpret_cast<ByteArrayDestination*>(cinfo->dest);
+    d->out->truncate(d->out->size() - qsizetype(d->manager.free_in_buffer));
+}
+
 // libjpeg's own quality → scale-factor curve, taken on a continuous quality.
 int linearScaleFactor(double quality)
 {
@@ -153,10 +200,17 @@ int linearScaleFactor(double quality)
 }
 
 // Kept free of objects with destructors between setjmp and any longjmp.
-Outcome writeJpegRows(const QImage& image, int scaleFactor, unsigned char** buffer, unsigned long* size, uchar* row)
+Outcome writeJpegRows(const QImage& image, int scaleFactor, QByteArray& out, uchar* row)
 {
     jpeg_compress_struct cinfo;
     JpegErrors errors;
+    ByteArrayDestination destination;
+    destination.manager.init_destination = destinationInit;
+    destination.manager.empty_output_buffer = destinationGrow;
+    destination.manager.term_destination = destinationTerm;
+    destination.out = &out;
+    destination.initialSize = qsizetype(std::clamp<qint64>(qint64(image.width()) * image.height() / 8, 64 * 1024,
+                                                           64 * 1024 * 1024));
     cinfo.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = jpegError;
     errors.manager.output_message = jpegMessage;
@@ -166,7 +220,7 @@ Outcome writeJpegRows(const QImage& image, int scaleFactor, unsigned char** buff
         return created ? Outcome::failed : Outcome::noDestination;
     }
     jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, buffer, size);
+    cinfo.dest = &destination.manager;
     created = true;
 
     cinfo.image_width = JDIMENSION(image.width());
@@ -237,20 +291,8 @@ QByteArray writeJpeg(const QImage& image, double quality)
 {
     checkInput(image);
     std::vector<uchar> row(size_t(image.width()) * 4);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    const Outcome outcome = writeJpegRows(image, linearScaleFactor(quality), &buffer, &size, row.data());
     QByteArray out;
-    if (outcome == Outcome::ok && buffer) {
-        try {
-            out = QByteArray(reinterpret_cast<const char*>(buffer), qsizetype(size));
-        } catch (...) {
-            std::free(buffer);
-            throw ImageFailure(PardellaImageError::finalizationFailed);
-        }
-    }
-    std::free(buffer);
-    throwFor(outcome == Outcome::ok && !buffer ? Outcome::failed : outcome);
+    throwFor(writeJpegRows(image, linearScaleFactor(quality), out, row.data()));
     return out;
 }
 

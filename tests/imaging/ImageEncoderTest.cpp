@@ -198,4 +198,11 @@ TEST(ImageEncoder, UnusableInputFailsClearly)
     for (const Case& c : cases)
         for (const ExportFormat& format : {ExportFormat::png(), ExportFormat::jpeg(0.5)})
             EXPECT_EQ(encodeError(c.image, format, c.scale), c.error) << c.name;
+
+    // Wider than JPEG can describe: the encoder's own error comes back as a failure, and
+    // the next encode works as before.
+    const QImage tooWide = gradientImage(70000, 1);
+    EXPECT_EQ(encodeError(tooWide, ExportFormat::jpeg(0.5), 1), PardellaImageError::finalizationFailed);
+    EXPECT_FALSE(encodeWithoutMetadata(tooWide, ExportFormat::png(), 1).isEmpty());
+    EXPECT_FALSE(encodeWithoutMetadata(img, ExportFormat::jpeg(0.5), 1).isEmpty());
 }
