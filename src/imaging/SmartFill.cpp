@@ -1,0 +1,270 @@
+#include "SmartFill.h"
+
+#include "ImageLoader.h"
+#include "ValueTypes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace pardella {
+
+namespace {
+
+constexpr int cancellationRows = 32;
+
+// The element a full ascending sort would put at `index`.
+std::uint8_t selectAt(std::uint8_t* values, int count, int index)
+{
+    std::nth_element(values, values + index, values + count);
+    return values[index];
+}
+
+double selectAt(double* values, int count, int index)
+{
+    std::nth_element(values, values + index, values + count);
+    return values[index];
+}
+
+int reflect(int k, int n)
+{
+    const int p = n < 2 ? 1 : 2 * n - 2;
+    const int e = k % p;
+    return e < n ? e : p - e;
+}
+
+const FillColor& first(const ColorProfile& p) { return p.front(); }
+const FillColor& last(const ColorProfile& p) { return p.back(); }
+
+bool present(const std::optional<ColorProfile>& p) { return p && !p->empty(); }
+
+} // namespace
+
+int stripDepth(int regionHeight) { return std::clamp(int(std::trunc(0.45 * regionHeight)), 8, 28); }
+
+int smoothingRadius(int length) { return std::clamp(length / 30, 2, 8); }
+
+std::optional<PixelSample> samplePixels(const QImage& image, const QRect& rect)
+{
+    if (rect.width() <= 0 || rect.height() <= 0 || !image.rect().contains(rect))
+        return std::nullopt;
+    QImage source = image;
+    QRect area = rect;
+    if (image.format() != canonicalFormat) {
+        source = image.copy(rect).convertToFormat(canonicalFormat);
+        area = QRect(0, 0, rect.width(), rect.height());
+        if (source.isNull())
+            throw RenderFailure(RedactionRenderError::contextCreationFailed);
+    }
+    PixelSample sample;
+    sample.width = rect.width();
+    sample.height = rect.height();
+    const size_t rowBytes = size_t(4) * size_t(rect.width());
+    try {
+        sample.bytes.resize(rowBytes * size_t(rect.height()));
+    } catch (const std::bad_alloc&) {
+        throw RenderFailure(RedactionRenderError::contextCreationFailed);
+    }
+    for (int row = 0; row < area.height(); ++row)
+        std::memcpy(sample.bytes.data() + rowBytes * size_t(row),
+                    source.constScanLine(area.top() + row) + 4 * area.left(), rowBytes);
+    return sample;
+}
+
+std::optional<ColorProfile> edgeColorProfile(const std::optional<PixelSample>& sample,
+                                             StripOrientation orientation, int length)
+{
+    if (!sample)
+        return std::nullopt;
+    if (length <= 0)
+        return ColorProfile{};
+    const bool horizontal = orientation == StripOrientation::horizontal;
+    const int along = horizontal ? sample->width : sample->height;
+    const int across = horizontal ? sample->height : sample->width;
+    if (along <= 0 || across <= 0)
+        return std::nullopt;
+
+    const int pick = std::min(2 * across / 3, across - 1);
+    ColorProfile raw(static_cast<size_t>(length));
+    std::vector<std::uint8_t> values(static_cast<size_t>(across));
+    for (int p = 0; p < length; ++p) {
+        const int pos = std::min(p, along - 1);
+        for (int c = 0; c < 3; ++c) {
+            for (int k = 0; k < across; ++k) {
+                const int col = horizontal ? pos : k;
+                const int row = horizontal ? k : pos;
+                values[size_t(k)] = sample->bytes[(size_t(row) * size_t(sample->width) + size_t(col)) * 4 + size_t(c)];
+            }
+            raw[size_t(p)][size_t(c)] = selectAt(values.data(), across, pick);
+        }
+    }
+
+    const int r = smoothingRadius(length);
+    ColorProfile smoothed(static_cast<size_t>(length));
+    double window[17];
+    for (int p = 0; p < length; ++p) {
+        const int lo = std::max(p - r, 0), hi = std::min(p + r, length - 1);
+        const int count = hi - lo + 1;
+        for (int c = 0; c < 3; ++c) {
+            for (int k = 0; k < count; ++k)
+                window[k] = raw[size_t(lo + k)][size_t(c)];
+            smoothed[size_t(p)][size_t(c)] = selectAt(window, count, count / 2);
+        }
+    }
+    return smoothed;
+}
+
+ColorProfile reconcileSideProfile(const ColorProfile& side, const FillColor& start, const FillColor& end)
+{
+    const size_t n = side.size();
+    if (n == 0)
+        return {};
+    auto tAt = [n](size_t i) { return n > 1 ? double(i) / double(n - 1) : 0.5; };
+    ColorProfile out = side;
+    for (size_t i = 0; i < n; ++i) {
+        const double t = tAt(i);
+        for (size_t c = 0; c < 3; ++c) {
+            const double ramp = start[c] * (1 - t) + end[c] * t;
+            if (std::abs(out[i][c] - ramp) > 10)
+                out[i][c] = ramp;
+        }
+    }
+    const FillColor f = out.front(), z = out.back();
+    for (size_t i = 0; i < n; ++i) {
+        const double t = tAt(i);
+        for (size_t c = 0; c < 3; ++c)
+            out[i][c] += (start[c] - f[c]) * (1 - t) + (end[c] - z[c]) * t;
+    }
+    return out;
+}
+
+Texture textureResiduals(const std::optional<PixelSample>& sample)
+{
+    if (!sample || sample->width <= 0 || sample->height <= 0)
+        return {};
+    const int w = sample->width, h = sample->height;
+    const auto at = [&](int row, int col, int c) {
+        return double(sample->bytes[(size_t(row) * size_t(w) + size_t(col)) * 4 + size_t(c)]);
+    };
+    std::vector<double> luma(size_t(w) * size_t(h));
+    for (int row = 0; row < h; ++row)
+        for (int col = 0; col < w; ++col)
+            luma[size_t(row) * size_t(w) + size_t(col)] =
+                0.2126 * at(row, col, 0) + 0.7152 * at(row, col, 1) + 0.0722 * at(row, col, 2);
+
+    Texture out(size_t(w) * size_t(h), FillColor{0, 0, 0});
+    for (int row = 0; row < h; ++row) {
+        const int r0 = std::max(row - 2, 0), r1 = std::min(row + 2, h - 1);
+        for (int col = 0; col < w; ++col) {
+            const int c0 = std::max(col - 2, 0), c1 = std::min(col + 2, w - 1);
+            double lo = 1e9, hi = -1e9;
+            double sum[3] = {0, 0, 0};
+            for (int rr = r0; rr <= r1; ++rr) {
+                for (int cc = c0; cc <= c1; ++cc) {
+                    const double l = luma[size_t(rr) * size_t(w) + size_t(cc)];
+                    lo = std::min(lo, l);
+                    hi = std::max(hi, l);
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += at(rr, cc, c);
+                }
+            }
+            if (hi - lo > 26)
+                continue;
+            const double count = double((r1 - r0 + 1) * (c1 - c0 + 1));
+            FillColor& res = out[size_t(row) * size_t(w) + size_t(col)];
+            for (int c = 0; c < 3; ++c) {
+                const double r = at(row, col, c) - sum[c] / count;
+                res[size_t(c)] = std::abs(r) > 26 ? 0 : std::clamp(r, -15.0, 15.0);
+            }
+        }
+    }
+    return out;
+}
+
+QImage makeSmartFillPatch(const QImage& image, const QRect& rect, std::stop_token stop)
+{
+    const int W = image.width(), H = image.height();
+    const QRect region = rect & image.rect();
+    if (region.isEmpty())
+        throw RenderFailure(RedactionRenderError::contextCreationFailed);
+    const int x0 = region.left(), x1 = region.left() + region.width();
+    const int top = region.top(), bottom = region.top() + region.height();
+    const int RW = x1 - x0, RH = bottom - top;
+    const int J = stripDepth(RH);
+
+    const std::optional<PixelSample> topStrip =
+        samplePixels(image, QRect(x0, std::max(top - J, 0), RW, std::min(J, top)));
+    const std::optional<PixelSample> bottomStrip = samplePixels(image, QRect(x0, bottom, RW, std::min(J, H - bottom)));
+    const std::optional<PixelSample> leftStrip =
+        samplePixels(image, QRect(std::max(x0 - J, 0), top, std::min(J, x0), RH));
+    const std::optional<PixelSample> rightStrip = samplePixels(image, QRect(x1, top, std::min(J, W - x1), RH));
+
+    std::optional<ColorProfile> T = edgeColorProfile(topStrip, StripOrientation::horizontal, RW);
+    std::optional<ColorProfile> B = edgeColorProfile(bottomStrip, StripOrientation::horizontal, RW);
+    std::optional<ColorProfile> L = edgeColorProfile(leftStrip, StripOrientation::vertical, RH);
+    std::optional<ColorProfile> R = edgeColorProfile(rightStrip, StripOrientation::vertical, RH);
+
+    const FillColor seed = present(T)   ? first(*T)
+                           : present(B) ? first(*B)
+                           : present(L) ? first(*L)
+                           : present(R) ? first(*R)
+                                        : fallbackFillColor;
+    if (!present(T))
+        T = ColorProfile(size_t(RW), present(L) ? first(*L) : present(R) ? first(*R) : seed);
+    if (!present(B))
+        B = ColorProfile(size_t(RW), present(L) ? last(*L) : present(R) ? last(*R) : seed);
+    if (!present(L))
+        L = ColorProfile(size_t(RH), first(*T));
+    if (!present(R))
+        R = ColorProfile(size_t(RH), last(*T));
+    const ColorProfile left = reconcileSideProfile(*L, first(*T), first(*B));
+    const ColorProfile right = reconcileSideProfile(*R, last(*T), last(*B));
+    const ColorProfile& tp = *T;
+    const ColorProfile& bp = *B;
+
+    const Texture TT = textureResiduals(topStrip);
+    const Texture BT = textureResiduals(bottomStrip);
+    const int TW = topStrip ? topStrip->width : 0, TH = topStrip ? topStrip->height : 0;
+    const int BW = bottomStrip ? bottomStrip->width : 0, BH = bottomStrip ? bottomStrip->height : 0;
+
+    QImage patch(RW, RH, canonicalFormat);
+    if (patch.isNull())
+        throw RenderFailure(RedactionRenderError::contextCreationFailed);
+
+    FillColor TL, TR, BL, BR;
+    for (size_t c = 0; c < 3; ++c) {
+        TL[c] = (tp[0][c] + left[0][c]) / 2;
+        TR[c] = (tp[size_t(RW - 1)][c] + right[0][c]) / 2;
+        BL[c] = (bp[0][c] + left[size_t(RH - 1)][c]) / 2;
+        BR[c] = (bp[size_t(RW - 1)][c] + right[size_t(RH - 1)][c]) / 2;
+    }
+
+    for (int y = 0; y < RH; ++y) {
+        if (y % cancellationRows == 0 && stop.stop_requested())
+            throw CancellationError();
+        const double v = RH > 1 ? double(y) / double(RH - 1) : 0.5;
+        const FillColor* t1Row = TT.empty() ? nullptr : &TT[size_t(reflect(y, TH)) * size_t(TW)];
+        const FillColor* t2Row = BT.empty() ? nullptr : &BT[size_t(reflect(RH - 1 - y, BH)) * size_t(BW)];
+        uchar* out = patch.scanLine(y);
+        for (int x = 0; x < RW; ++x, out += 4) {
+            const double u = RW > 1 ? double(x) / double(RW - 1) : 0.5;
+            const int d = std::min({x, RW - 1 - x, y, RH - 1 - y});
+            const double a = std::min((d + 1) * 0.25, 1.0);
+            for (size_t c = 0; c < 3; ++c) {
+                const double C = tp[size_t(x)][c] * (1 - v) + bp[size_t(x)][c] * v + left[size_t(y)][c] * (1 - u) +
+                                 right[size_t(y)][c] * u -
+                                 (TL[c] * (1 - u) * (1 - v) + TR[c] * u * (1 - v) + BL[c] * (1 - u) * v +
+                                  BR[c] * u * v);
+                const double t1 = t1Row ? t1Row[x % TW][c] : 0;
+                const double t2 = t2Row ? t2Row[x % BW][c] : 0;
+                const double value = C + (t1 * (1 - v) + t2 * v) * a;
+                out[c] = uchar(std::clamp(std::round(value), 0.0, 255.0));
+            }
+            out[3] = 255;
+        }
+    }
+    return patch;
+}
+
+} // namespace pardella
