@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace pardella {
 
@@ -16,13 +17,14 @@ struct PixelBox {
 };
 
 // A linear code is reported on the rows where it was decoded. Its bars continue above and
-// below; follow them while a line across the bars keeps nearly the same dark/light
-// pattern as the middle scan line, so the box covers the whole symbol. Codes read
-// sideways are followed along the columns instead.
+// below; follow them line by line while a line across the bars still shows the pattern of
+// the middle scan line (at least 90 % of its dark/light samples), allowing the pattern to
+// slide a little from line to line so that slightly tilted codes are followed too. Codes
+// read sideways are followed along the columns. The box grows to every line followed.
 PixelBox growLinearBox(const QImage& grey, PixelBox box)
 {
     const bool sideways = (box.bottom - box.top) > (box.right - box.left);
-    // Coordinates along the bars (u) and across them (v).
+    // Coordinates across the bars (u, the scan direction) and along them (v).
     const int uSize = sideways ? grey.height() : grey.width();
     const int vSize = sideways ? grey.width() : grey.height();
     auto pixel = [&](int u, int v) {
@@ -48,24 +50,61 @@ PixelBox growLinearBox(const QImage& grey, PixelBox box)
     for (int u = u0; u <= u1; ++u)
         reference.push_back(pixel(u, mid) < threshold);
 
-    auto matches = [&](int v) {
+    // Share of the reference pattern found on line v, shifted by `shift` along u.
+    auto agreement = [&](int v, int shift) {
         size_t same = 0;
-        for (int u = u0; u <= u1; ++u)
-            same += (pixel(u, v) < threshold) == reference[size_t(u - u0)];
-        return same * 10 >= reference.size() * 9;
+        for (int u = u0; u <= u1; ++u) {
+            const int su = u + shift;
+            const bool dark = su >= 0 && su < uSize && pixel(su, v) < threshold;
+            same += dark == reference[size_t(u - u0)];
+        }
+        return double(same) / double(reference.size());
     };
-    int first = mid;
-    while (first > 0 && matches(first - 1))
-        --first;
-    int last = mid;
-    while (last < vSize - 1 && matches(last + 1))
-        ++last;
+
+    int first = mid, last = mid;
+    int shiftAtFirst = 0, shiftAtLast = 0;
+    int minShift = 0, maxShift = 0;
+    for (int dir : {-1, 1}) {
+        int shift = 0;
+        for (int v = mid + dir; v >= 0 && v < vSize; v += dir) {
+            int bestShift = shift;
+            double best = -1;
+            for (int s = shift - 2; s <= shift + 2; ++s) {
+                const double a = agreement(v, s);
+                if (a > best || (a == best && std::abs(s - shift) < std::abs(bestShift - shift))) {
+                    best = a;
+                    bestShift = s;
+                }
+            }
+            if (best < 0.9)
+                break;
+            shift = bestShift;
+            minShift = std::min(minShift, shift);
+            maxShift = std::max(maxShift, shift);
+            (dir < 0 ? first : last) = v;
+            (dir < 0 ? shiftAtFirst : shiftAtLast) = shift;
+        }
+    }
+    // Lines that cross the whole pattern only span the middle of a tilted code: its corners
+    // reach further by the pattern length times the tilt. The tilt is measured over the
+    // lines followed, rounded up by one pixel so that it is never underestimated.
+    const double slope = double(std::abs(shiftAtLast - shiftAtFirst) + 1) / double(last - first + 1);
+    const int reach = int(std::ceil((u1 - u0 + 1) * slope));
+    const int sideReach = int(std::ceil(reach * slope));
+    first = std::max(0, first - reach);
+    last = std::min(vSize - 1, last + reach);
+    const int uFirst = std::max(0, u0 + minShift - sideReach);
+    const int uLast = std::min(uSize - 1, u1 + maxShift + sideReach);
     if (sideways) {
         box.left = std::min(box.left, first);
         box.right = std::max(box.right, last);
+        box.top = std::min(box.top, uFirst);
+        box.bottom = std::max(box.bottom, uLast);
     } else {
         box.top = std::min(box.top, first);
         box.bottom = std::max(box.bottom, last);
+        box.left = std::min(box.left, uFirst);
+        box.right = std::max(box.right, uLast);
     }
     return box;
 }

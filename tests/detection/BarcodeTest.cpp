@@ -55,18 +55,43 @@ TEST(BarcodeDetector, FindsQrCodeWithPayloadAndTightBox)
     EXPECT_LT(px.width(), drawn.width() + 20);
 }
 
-TEST(BarcodeDetector, Ean13BoxCoversTheBarsNotOnlyTheScanLine)
+TEST(BarcodeDetector, LinearCodeBoxCoversAllBarsAlsoWhenTilted)
 {
-    QImage page = whitePage(900, 600);
-    const QRect drawn = paintCode(page, ZXing::BarcodeFormat::EAN13, "5901234123457", {200, 150}, {400, 300});
-    const auto found = detectBarcodes(page);
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].payload, QStringLiteral("5901234123457"));
-    const QRectF px = toPixels(found[0].box, page);
-    const QRectF covered = px.intersected(QRectF(drawn));
-    EXPECT_GE(covered.height(), 0.98 * drawn.height()) << "box " << px.y() << "+" << px.height();
-    EXPECT_GE(covered.width(), 0.98 * drawn.width());
-    EXPECT_LT(px.height(), drawn.height() + 20);
+    // The reader reports only the rows it decoded; the box must still cover every bar,
+    // also on short and slightly tilted codes.
+    struct Case {
+        double angle;
+        int height;
+    } cases[] = {{0, 300}, {0, 40}, {3, 300}, {3, 100}, {8, 300}, {8, 120}, {-5, 200}, {90, 150}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "angle " << c.angle << " height " << c.height);
+        QImage code(400, c.height, QImage::Format_Grayscale8);
+        code.fill(255);
+        paintCode(code, ZXing::BarcodeFormat::EAN13, "5901234123457", {0, 0}, {400, c.height});
+        QImage page = whitePage(1000, 1000);
+        {
+            QPainter p(&page);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.translate(500, 500);
+            p.rotate(c.angle);
+            p.drawImage(-200, -c.height / 2, code);
+        }
+        QRect ink;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (page.constScanLine(y)[x] < 160)
+                    ink |= QRect(x, y, 1, 1);
+
+        const auto found = detectBarcodes(page);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].payload, QStringLiteral("5901234123457"));
+        const QRectF px = toPixels(found[0].box, page);
+        EXPECT_TRUE(px.contains(QRectF(ink))) << "box " << px.x() << "," << px.y() << " " << px.width() << "x"
+                                              << px.height() << " ink " << ink.x() << "," << ink.y() << " "
+                                              << ink.width() << "x" << ink.height();
+        EXPECT_LT(px.width(), ink.width() + std::max(24.0, 0.3 * ink.width()));
+        EXPECT_LT(px.height(), ink.height() + std::max(24.0, 0.3 * ink.height()));
+    }
 }
 
 TEST(BarcodeDetector, TwoCodesAndAnEmptyPage)
