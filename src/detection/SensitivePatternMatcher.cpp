@@ -7,6 +7,7 @@
 #include <unicode/gregocal.h>
 #include <unicode/regex.h>
 #include <unicode/timezone.h>
+#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <memory>
@@ -141,6 +142,64 @@ std::vector<TextRange> asciiDigitRuns(const QString& line)
     return out;
 }
 
+// Characters that some expressions cannot match without; a line lacking them skips those
+// expressions, with the same results.
+struct LineFacts {
+    bool decimalDigit = false; // any \p{Nd}
+    bool at = false;
+    bool lessThan = false;
+    bool fullStop = false;
+
+    explicit LineFacts(const QString& line)
+    {
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            char32_t c = line[i].unicode();
+            if (QChar::isHighSurrogate(c) && i + 1 < line.size() && line[i + 1].isLowSurrogate())
+                c = QChar::surrogateToUcs4(char16_t(c), line[++i].unicode());
+            decimalDigit = decimalDigit || u_isdigit(UChar32(c));
+            at = at || c == U'@';
+            lessThan = lessThan || c == U'<';
+            fullStop = fullStop || c == U'.';
+        }
+    }
+
+    // Whether pattern rule `index` (0-based) can match at all.
+    bool ruleCanMatch(size_t index) const
+    {
+        switch (index) {
+        case 8: return true;                    // licence plate
+        case 11: case 12: return lessThan;      // machine-readable zone
+        case 15: return at;                     // e-mail
+        case 16: return decimalDigit && fullStop; // IPv4
+        default: return decimalDigit;           // every other rule needs a digit
+        }
+    }
+};
+
+// Compiled keyword expressions, kept per thread for the keywords seen last.
+const icu::RegexPattern* keywordPattern(QStringView keyword)
+{
+    struct Entry {
+        QString keyword;
+        std::unique_ptr<icu::RegexPattern> pattern;
+    };
+    thread_local std::vector<Entry> cache;
+    for (const Entry& e : cache)
+        if (e.keyword == keyword)
+            return e.pattern.get();
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError parseError;
+    std::unique_ptr<icu::RegexPattern> pattern(icu::RegexPattern::compile(
+        icu::UnicodeString(reinterpret_cast<const UChar*>(keyword.utf16()), int32_t(keyword.size())),
+        UREGEX_LITERAL | UREGEX_CASE_INSENSITIVE, parseError, status));
+    if (U_FAILURE(status) || !pattern)
+        return nullptr;
+    if (cache.size() >= 64)
+        cache.erase(cache.begin());
+    cache.push_back({keyword.toString(), std::move(pattern)});
+    return cache.back().pattern.get();
+}
+
 } // namespace
 
 std::vector<SensitiveTextMatch> SensitivePatternMatcher::findMatches(const QString& line,
@@ -152,6 +211,7 @@ std::vector<SensitiveTextMatch> SensitivePatternMatcher::findMatches(const QStri
         return matches;
     const GraphemeText text(line);
     const rules::CompiledRules& compiled = rules::compiledRules();
+    const LineFacts facts(line);
     auto on = [&](SensitiveCategory c) { return enabled.count(c) > 0; };
     auto append = [&](SensitiveCategory c, const TextRange& r) { matches.push_back({c, text.mid(r), r}); };
     auto appendTrimmed = [&](const TextRange& r, SensitiveCategory c) {
@@ -169,7 +229,7 @@ std::vector<SensitiveTextMatch> SensitivePatternMatcher::findMatches(const QStri
     // 1. Pattern rules.
     for (size_t i = 0; i < rules::patternRules.size(); ++i) {
         const SensitiveCategory category = rules::patternRules[i].category;
-        if (!on(category) || !compiled.rules[i])
+        if (!on(category) || !compiled.rules[i] || !facts.ruleCanMatch(i))
             continue;
         for (const TextRange& u : rules::regexUtf16Ranges(*compiled.rules[i], line)) {
             const auto r = convert(u);
@@ -182,7 +242,8 @@ std::vector<SensitiveTextMatch> SensitivePatternMatcher::findMatches(const QStri
     }
 
     // 2. Phone numbers found by the detector.
-    if (on(SensitiveCategory::phone) && phones_) {
+    // A result needs at least 7 numeric characters, so a line with fewer cannot yield one.
+    if (on(SensitiveCategory::phone) && phones_ && text.numericCount({0, text.count()}) >= 7) {
         for (const TextRange& u : phones_->find(line)) {
             const auto r = convert(u);
             if (!r)
@@ -209,7 +270,7 @@ std::vector<SensitiveTextMatch> SensitivePatternMatcher::findMatches(const QStri
 
     // 3. Bank cards: IBANs, then Luhn-valid joins of digit runs.
     if (on(SensitiveCategory::bankCard)) {
-        if (compiled.iban)
+        if (compiled.iban && facts.decimalDigit)
             for (const TextRange& u : rules::regexUtf16Ranges(*compiled.iban, line))
                 if (const auto r = convert(u); r && IBANValidator::isValid(text.view(*r)))
                     append(SensitiveCategory::bankCard, *r);
@@ -267,7 +328,7 @@ std::vector<SensitiveTextMatch> SensitivePatternMatcher::findMatches(const QStri
             std::vector<TextRange> found;
             if (which < 2)
                 found = rules::chineseAddressRanges(which, line);
-            else if (compiled.westernAddress)
+            else if (compiled.westernAddress && facts.decimalDigit)
                 found = rules::regexUtf16Ranges(*compiled.westernAddress, line);
             for (const TextRange& u : found)
                 if (const auto r = convert(u); r && !overlapsCategory(*r, isContact))
@@ -286,13 +347,8 @@ std::vector<SensitiveTextMatch> SensitivePatternMatcher::findMatches(const QStri
             const TextRange kt = trimmed(k, {0, k.count()});
             if (kt.isEmpty())
                 continue;
-            const QStringView kv = k.view(kt);
-            UErrorCode status = U_ZERO_ERROR;
-            UParseError parseError;
-            std::unique_ptr<icu::RegexPattern> pattern(icu::RegexPattern::compile(
-                icu::UnicodeString(reinterpret_cast<const UChar*>(kv.utf16()), int32_t(kv.size())),
-                UREGEX_LITERAL | UREGEX_CASE_INSENSITIVE, parseError, status));
-            if (U_FAILURE(status) || !pattern)
+            const icu::RegexPattern* pattern = keywordPattern(k.view(kt));
+            if (!pattern)
                 continue;
             for (const TextRange& u : rules::regexUtf16Ranges(*pattern, line))
                 if (const auto r = convert(u); r && !r->isEmpty())
