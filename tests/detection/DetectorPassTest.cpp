@@ -1,5 +1,7 @@
 #include "detection/SensitiveDetector.h"
 
+#include "Fixtures.h"
+
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 
@@ -146,4 +148,23 @@ TEST(DetectorPass, SnapshotHoldsBarcodesBeforeTextFreeSuccess)
     EXPECT_TRUE(empty.nonText.empty());
 
     EXPECT_THROW(SensitiveDetector::makeSnapshot(QImage(), chinese()), DetectionError);
+}
+
+TEST(DetectorPass, FailsAsAWholeWhenTextDataIsMissing)
+{
+    Page page(800, 500);
+    page.code(ZXing::BarcodeFormat::QRCode, "found but not returned", {100, 100}, {200, 200});
+    page.line(400, 200, {{"13800138000", true}});
+    pardella::testing::TempDir empty;
+    const QByteArray saved = qgetenv("TESSDATA_PREFIX");
+    qputenv("TESSDATA_PREFIX", empty.path().toLocal8Bit());
+    EXPECT_THROW(SensitiveDetector::makeSnapshot(page.image(), chinese()), DetectionError);
+    EXPECT_THROW(SensitiveDetector::detectRegions(page.image(), DetectionOptions{defaultEnabledCategories(), {}},
+                                                  chinese()),
+                 DetectionError);
+    if (saved.isEmpty())
+        qunsetenv("TESSDATA_PREFIX");
+    else
+        qputenv("TESSDATA_PREFIX", saved);
+    EXPECT_EQ(SensitiveDetector::makeSnapshot(page.image(), chinese()).nonText.size(), 1u);
 }
