@@ -1,6 +1,8 @@
 // Recall of text recognition over generated fixtures: the share of planted private values whose
 // characters appear in a recognised line with character boxes covering all of their ink.
-//   ocr_recall [--per-kind N] [--dump DIR] [--cli] [--verbose]
+//   ocr_recall [--per-kind N] [--kind KIND] [--strict] [--dump DIR] [--cli] [--verbose]
+// Values are compared with traditional characters folded to simplified ones and letters in
+// lower case, as the matching rules compare them; --strict compares them exactly.
 // --dump writes the fixtures as PNG; --cli also reads each with the tesseract command-line tool
 // (default layout analysis) and counts the values found in its text, for comparison.
 #include "detection/TextRecognizer.h"
@@ -12,16 +14,46 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <unicode/translit.h>
+#include <unicode/unistr.h>
+
 #include <cstdio>
 #include <map>
+#include <memory>
 
 using namespace pardella;
 
 namespace {
 
-QString stripSpaces(const QString& s, std::vector<int>* charIndex = nullptr)
+// Traditional characters folded to simplified ones and letters to lower case, one scalar for
+// one scalar, as the matching rules may see them.
+bool gFold = true;
+
+QString fold(const QString& s)
+{
+    static std::unique_ptr<icu::Transliterator> hantHans = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Transliterator> t(
+            icu::Transliterator::createInstance("Hant-Hans", UTRANS_FORWARD, status));
+        return U_SUCCESS(status) ? std::move(t) : nullptr;
+    }();
+    if (!gFold || !hantHans)
+        return s;
+    QString out;
+    for (uint c : s.toUcs4()) {
+        const char32_t ch = c;
+        icu::UnicodeString u = icu::UnicodeString(UChar32(ch));
+        hantHans->transliterate(u);
+        const QString f = QString(reinterpret_cast<const QChar*>(u.getBuffer()), u.length()).toLower();
+        out += f.toUcs4().size() == 1 ? f : QString::fromUcs4(&ch, 1);
+    }
+    return out;
+}
+
+QString stripSpaces(const QString& raw, std::vector<int>* charIndex = nullptr)
 {
     QString out;
+    const QString s = fold(raw);
     const QList<uint> scalars = s.toUcs4();
     for (qsizetype i = 0; i < scalars.size(); ++i) {
         if (QChar::isSpace(scalars[i]))
@@ -125,7 +157,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     int perKind = 3;
-    QString dump;
+    QString dump, onlyKind;
     bool cli = false, verbose = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -135,6 +167,10 @@ int main(int argc, char** argv)
             dump = args[++i];
         else if (args[i] == "--cli")
             cli = true;
+        else if (args[i] == "--kind" && i + 1 < args.size())
+            onlyKind = args[++i];
+        else if (args[i] == "--strict")
+            gFold = false;
         else if (args[i] == "--verbose")
             verbose = true;
     }
@@ -146,7 +182,7 @@ int main(int argc, char** argv)
 
     const QStringList preferred{"zh-CN"};
     const QString languages = tesseractLanguagesFor(recognitionLanguagesFor(preferred), installedTesseractLanguages());
-    recognizeText(QImage(64, 64, QImage::Format_RGB32), preferred); // start the engines
+    recognizeText(ocrfix::lightChat(1).image, preferred); // start the engines
 
     struct Tally {
         int items = 0, covered = 0, textOnly = 0, cliFound = 0;
@@ -156,6 +192,8 @@ int main(int argc, char** argv)
     std::map<QString, Tally> byKind, byItemKind;
     Tally total;
     for (const ocrfix::Fixture& fx : ocrfix::allFixtures(perKind)) {
+        if (!onlyKind.isEmpty() && fx.kind != onlyKind)
+            continue;
         QElapsedTimer timer;
         timer.start();
         const auto lines = recognizeText(fx.image, preferred);

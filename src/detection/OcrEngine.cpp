@@ -232,14 +232,15 @@ std::optional<RecognizedLine> composeLine(const Line& line, QSizeF imageSize)
             const bool spaced = word.blanksBefore > 0 && !wideJoin;
             const double gapLeft = wordBoxes.back().right();
             // Neighbouring characters share the gap between two words, so that no ink between
-            // them is left outside both. The engine's CJK word boxes tend to start a stroke
-            // late, so the following word takes two thirds of the gap (at most 0.6 of the
-            // line height), the previous one a third (at most 0.3); an inserted space gets
-            // what remains in the middle.
+            // them is left outside both: the engine's CJK word boxes can stop short of the
+            // glyphs or start a stroke late. Words joined without a space split the gap, the
+            // following word taking two thirds of it; around an inserted space the following
+            // word takes two thirds of the gap (at most 0.6 of the line height) and the
+            // previous one a third (at most 0.3), the space what remains in the middle.
             const double gap = std::max(0.0, wb.left() - gapLeft);
             const double lineHeight = bottom - top;
-            const double toPrevious = std::min(gap / 3.0, 0.3 * lineHeight);
-            const double toNext = std::min(gap * 2.0 / 3.0, 0.6 * lineHeight);
+            const double toPrevious = spaced ? std::min(gap / 3.0, 0.3 * lineHeight) : gap / 3.0;
+            const double toNext = spaced ? std::min(gap * 2.0 / 3.0, 0.6 * lineHeight) : gap - toPrevious;
             if (gap > 0) {
                 for (size_t u = lastCellStart; u < unitBoxes.size(); ++u)
                     unitBoxes[u].setRight(gapLeft + toPrevious);

@@ -2,7 +2,265 @@
 
 #include <QPainter>
 
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+
 namespace pardella::ocr {
+
+namespace {
+
+// A flat, nearly rectangular region with content inside (a chat bubble, a panel, a card),
+// found on a half-size copy; coordinates here are full-size pixels.
+struct Block {
+    cv::Rect box;
+    cv::Mat filled; // CV_8U mask over `box`, 255 inside the region (holes filled)
+    int colour = 255; // gray level of the flat region
+    double contentLevel = 0; // mean gray of the content inside
+    int parent = -1;
+    double areaShare = 0; // of the page
+};
+
+cv::Mat grayMat(const QImage& gray)
+{
+    return cv::Mat(gray.height(), gray.width(), CV_8UC1, const_cast<uchar*>(gray.constBits()),
+                   static_cast<size_t>(gray.bytesPerLine()));
+}
+
+QImage toQImage(const cv::Mat& m)
+{
+    QImage out(m.cols, m.rows, QImage::Format_Grayscale8);
+    for (int y = 0; y < m.rows; ++y)
+        std::copy_n(m.ptr<uchar>(y), m.cols, out.scanLine(y));
+    return out;
+}
+
+std::vector<Block> findBlocks(const QImage& rgb, const cv::Mat& gray)
+{
+    const cv::Mat colour(rgb.height(), rgb.width(), CV_8UC4, const_cast<uchar*>(rgb.constBits()),
+                         static_cast<size_t>(rgb.bytesPerLine()));
+    cv::Mat half;
+    cv::resize(colour, half, cv::Size((rgb.width() + 1) / 2, (rgb.height() + 1) / 2), 0, 0, cv::INTER_AREA);
+    const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
+    cv::Mat gradient;
+    cv::morphologyEx(half, gradient, cv::MORPH_GRADIENT, kernel);
+    std::vector<cv::Mat> channels;
+    cv::split(gradient, channels);
+    cv::Mat maxGrad = cv::max(cv::max(channels[0], channels[1]), channels[2]);
+    cv::Mat flat = maxGrad <= 10;
+
+    cv::Mat labels, stats, centroids;
+    const int n = cv::connectedComponentsWithStats(flat, labels, stats, centroids, 4, CV_32S);
+    const double pageArea = double(half.cols) * half.rows;
+    const double sx = double(rgb.width()) / half.cols, sy = double(rgb.height()) / half.rows;
+    std::vector<Block> blocks;
+    for (int i = 1; i < n; ++i) {
+        const int area = stats.at<int>(i, cv::CC_STAT_AREA);
+        if (area < 600)
+            continue;
+        const cv::Rect r(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                         stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+        const bool pageSized = r.width >= 0.9 * half.cols && r.height >= 0.9 * half.rows;
+        if (pageSized)
+            continue; // the page itself is read as the remainder
+        // Fill the holes: everything not reachable from outside the component.
+        cv::Mat comp = (labels(r) == i);
+        cv::Mat padded;
+        cv::copyMakeBorder(comp, padded, 1, 1, 1, 1, cv::BORDER_CONSTANT, 0);
+        cv::Mat outside = padded.clone();
+        cv::floodFill(outside, cv::Point(0, 0), 128);
+        cv::Mat filled = (outside != 128);
+        filled = filled(cv::Rect(1, 1, r.width, r.height)).clone();
+        const int filledArea = cv::countNonZero(filled);
+        const int holes = filledArea - area;
+        if (holes < 0.01 * filledArea || filledArea < 0.85 * r.area())
+            continue;
+        Block b;
+        b.box = cv::Rect(int(std::floor(r.x * sx)), int(std::floor(r.y * sy)), int(std::ceil(r.width * sx)),
+                         int(std::ceil(r.height * sy))) &
+                cv::Rect(0, 0, rgb.width(), rgb.height());
+        cv::resize(filled, b.filled, b.box.size(), 0, 0, cv::INTER_NEAREST);
+        cv::Mat compFull, holesFull;
+        cv::resize(comp, compFull, b.box.size(), 0, 0, cv::INTER_NEAREST);
+        holesFull = b.filled & cv::Mat(~compFull);
+        b.colour = int(std::lround(cv::mean(gray(b.box), compFull)[0]));
+        b.contentLevel = cv::mean(gray(b.box), holesFull)[0];
+        b.areaShare = filledArea / pageArea;
+        blocks.push_back(std::move(b));
+    }
+    // Nest: the parent is the smallest block whose box contains this one.
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        double best = 0;
+        for (size_t j = 0; j < blocks.size(); ++j) {
+            if (i == j || (blocks[i].box & blocks[j].box) != blocks[i].box)
+                continue;
+            const double a = blocks[j].box.area();
+            if (a > blocks[i].box.area() && (blocks[i].parent < 0 || a < best)) {
+                blocks[i].parent = int(j);
+                best = a;
+            }
+        }
+    }
+    return blocks;
+}
+
+// Typical height of the text lines: the median height of runs of rows holding ink.
+int lineHeight(const cv::Mat& crop, int background)
+{
+    std::vector<int> runs;
+    int run = 0;
+    for (int y = 0; y < crop.rows; ++y) {
+        const uchar* row = crop.ptr<uchar>(y);
+        bool ink = false;
+        for (int x = 0; x < crop.cols && !ink; ++x)
+            ink = std::abs(int(row[x]) - background) > 40;
+        if (ink) {
+            ++run;
+        } else if (run > 0) {
+            runs.push_back(run);
+            run = 0;
+        }
+    }
+    if (run > 0)
+        runs.push_back(run);
+    if (runs.empty())
+        return 0;
+    std::nth_element(runs.begin(), runs.begin() + runs.size() / 2, runs.end());
+    return runs[runs.size() / 2];
+}
+
+int medianLevel(const cv::Mat& m)
+{
+    int hist[256] = {};
+    for (int y = 0; y < m.rows; ++y) {
+        const uchar* row = m.ptr<uchar>(y);
+        for (int x = 0; x < m.cols; ++x)
+            ++hist[row[x]];
+    }
+    const long half = long(m.total()) / 2;
+    long sum = 0;
+    for (int v = 0; v < 256; ++v)
+        if ((sum += hist[v]) > half)
+            return v;
+    return 255;
+}
+
+constexpr int kPad = 12;
+constexpr double kMaxCropPixels = 2.5e6;
+
+int envInt(const char* name, int fallback)
+{
+    bool ok = false;
+    const int v = qEnvironmentVariableIntValue(name, &ok);
+    return ok ? v : fallback;
+}
+
+// Rows where a big crop can be cut: the middles of runs of at least 6 blank rows (no pixel
+// further than 40 levels from the background), so that every strip is at least 200 rows.
+std::vector<int> stripCuts(const cv::Mat& m, int background, int target)
+{
+    std::vector<int> cuts;
+    int last = 0, blankRun = 0;
+    for (int y = 0; y < m.rows; ++y) {
+        const uchar* row = m.ptr<uchar>(y);
+        bool blank = true;
+        for (int x = 0; x < m.cols && blank; ++x)
+            blank = std::abs(int(row[x]) - background) <= 40;
+        if (blank) {
+            ++blankRun;
+            continue;
+        }
+        if (blankRun >= 6) {
+            const int cut = y - blankRun / 2;
+            if (cut - last >= target && m.rows - cut >= 200) {
+                cuts.push_back(cut);
+                last = cut;
+            }
+        }
+        blankRun = 0;
+    }
+    return cuts;
+}
+
+// Makes the crops of one piece of the page: inverted when its content is lighter than its
+// background, optionally contrast-stretched, upscaled when its lines are small, cut into
+// strips at blank rows when big, each padded with the background.
+void addCrops(std::vector<Crop>& crops, cv::Mat piece, cv::Point origin, int background, bool invert, bool stretch,
+              int psm, int order)
+{
+    if (invert) {
+        piece = 255 - piece;
+        background = 255 - background;
+    }
+    if (stretch) {
+        // Darkest 0.5 % to black, the background to white.
+        int hist[256] = {};
+        for (int y = 0; y < piece.rows; ++y)
+            for (int x = 0; x < piece.cols; ++x)
+                ++hist[piece.at<uchar>(y, x)];
+        const long limit = long(piece.total() / 200);
+        long sum = 0;
+        int lo = 0;
+        while (lo < 255 && (sum += hist[lo]) <= limit)
+            ++lo;
+        if (background - lo > 30) {
+            cv::Mat stretched;
+            piece.convertTo(stretched, CV_8U, 255.0 / (background - lo), -lo * 255.0 / (background - lo));
+            piece = stretched;
+            background = 255;
+        }
+    }
+    double scale = 1.0;
+    const int h = lineHeight(piece, background);
+    if (h > 0 && h < envInt("OCR_MIN_LINE", 24)) {
+        scale = std::min(3.0, 32.0 / h);
+        scale = std::min(scale, std::sqrt(kMaxCropPixels / std::max(1.0, double(piece.total()))));
+        scale = std::max(scale, 1.0);
+    }
+    if (scale < 1.01)
+        scale = 1.0;
+
+    std::vector<int> cuts;
+    if (piece.total() > 600000 && piece.rows >= 400)
+        cuts = stripCuts(piece, background, std::max(200, piece.rows / envInt("OCR_STRIPS", 8)));
+    cuts.push_back(piece.rows);
+    int top = 0;
+    for (size_t k = 0; k < cuts.size(); ++k) {
+        const int stripPad = k == 0 && cuts.size() == 1 ? 0 : 10;
+        const int y0 = std::max(0, top - stripPad), y1 = std::min(piece.rows, cuts[k] + stripPad);
+        cv::Mat strip = piece.rowRange(y0, y1);
+        if (scale > 1.0) {
+            cv::Mat up;
+            cv::resize(strip, up, cv::Size(), scale, scale, cv::INTER_CUBIC);
+            strip = up;
+        }
+        cv::Mat padded;
+        cv::copyMakeBorder(strip, padded, kPad, kPad, kPad, kPad, cv::BORDER_CONSTANT, background);
+        Crop c;
+        c.gray = toQImage(padded);
+        c.scale = scale;
+        c.origin = QPointF(origin.x - kPad / scale, origin.y + y0 - kPad / scale);
+        c.pageSegMode = psm;
+        c.order = order * 1000 + int(k);
+        crops.push_back(std::move(c));
+        top = cuts[k];
+    }
+}
+
+bool hasInk(const cv::Mat& m, int background)
+{
+    int count = 0;
+    for (int y = 0; y < m.rows; ++y) {
+        const uchar* row = m.ptr<uchar>(y);
+        for (int x = 0; x < m.cols; ++x)
+            if (std::abs(int(row[x]) - background) > 40 && ++count > 20)
+                return true;
+    }
+    return false;
+}
+
+} // namespace
 
 QImage flattenedOnWhite(const QImage& image)
 {
@@ -29,12 +287,57 @@ QImage luminance(const QImage& rgb)
     return gray;
 }
 
-std::vector<Crop> layoutCrops(const QImage&, const QImage& gray)
+std::vector<Crop> layoutCrops(const QImage& rgb, const QImage& grayImage)
 {
-    Crop page;
-    page.gray = gray;
-    page.pageSegMode = 11;
-    return {page};
+    const cv::Mat gray = grayMat(grayImage);
+    std::vector<Block> blocks = findBlocks(rgb, gray);
+    std::vector<size_t> order(blocks.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return std::make_pair(blocks[a].box.y, blocks[a].box.x) < std::make_pair(blocks[b].box.y, blocks[b].box.x);
+    });
+
+    std::vector<Crop> crops;
+    const cv::Mat erodeKernel = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(7, 7));
+    const cv::Mat dilateKernel = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7));
+    int position = 1;
+    for (size_t i : order) {
+        const Block& b = blocks[i];
+        cv::Mat piece = gray(b.box).clone();
+        // Outside the region (eroded so the anti-aliased edge goes) and inside child blocks:
+        // the block's own colour.
+        cv::Mat keep;
+        cv::erode(b.filled, keep, erodeKernel);
+        for (const Block& child : blocks) {
+            if (&child == &b || child.parent != int(i))
+                continue;
+            cv::Mat childMask;
+            cv::dilate(child.filled, childMask, dilateKernel);
+            const cv::Rect local = child.box - b.box.tl();
+            keep(local).setTo(0, childMask);
+        }
+        piece.setTo(b.colour, cv::Mat(~keep));
+        if (!hasInk(piece, b.colour))
+            continue;
+        const bool small = b.areaShare < 0.15;
+        addCrops(crops, piece, b.box.tl(), b.colour, b.contentLevel > b.colour, small,
+                 small ? envInt("OCR_PSM_SMALL", 6) : envInt("OCR_PSM_BIG", 6), position++);
+    }
+
+    // The rest of the page, with the top-level blocks painted over.
+    cv::Mat rest = gray.clone();
+    const int restLevel = medianLevel(rest);
+    for (const Block& b : blocks) {
+        if (b.parent >= 0)
+            continue;
+        cv::Mat mask;
+        cv::dilate(b.filled, mask, dilateKernel);
+        rest(b.box).setTo(restLevel, mask);
+    }
+    if (blocks.empty() || hasInk(rest, restLevel))
+        addCrops(crops, rest, {0, 0}, restLevel, false, false, envInt("OCR_PSM_REST", 6), 0);
+    return crops;
 }
 
 } // namespace pardella::ocr
