@@ -111,15 +111,17 @@ QByteArray withMetadata(const QByteArray& file, const MetadataSpec& spec)
     for (const auto& [k, v] : spec.exif)
         image->exifData()[k] = v;
     for (const auto& [k, v] : spec.iptc) {
+        if (!image->supportsMetadata(Exiv2::mdIptc))
+            break;
         Exiv2::Iptcdatum datum{Exiv2::IptcKey(k)};
         datum.setValue(v);
         image->iptcData().add(datum);
     }
     for (const auto& [k, v] : spec.xmp)
         image->xmpData()[k] = v;
-    if (!spec.comment.empty())
+    if (!spec.comment.empty() && image->supportsMetadata(Exiv2::mdComment))
         image->setComment(spec.comment);
-    if (spec.iccProfile) {
+    if (spec.iccProfile && image->supportsMetadata(Exiv2::mdIccProfile)) {
         const QByteArray icc = QColorSpace(QColorSpace::DisplayP3).iccProfile();
         Exiv2::DataBuf buf(reinterpret_cast<const Exiv2::byte*>(icc.constData()), long(icc.size()));
         image->setIccProfile(buf, false);

@@ -32,7 +32,8 @@ QImage distinctPixels(int width, int height);
 // Encodes with Qt's writer (format "png", "jpeg", "webp", "tiff").
 QByteArray encodeWithQt(const QImage& image, const char* format, int quality = 95);
 
-// Writes the metadata into an encoded file (in memory) with Exiv2.
+// Writes the metadata into an encoded file (in memory) with Exiv2; the kinds a container
+// cannot hold (a comment in a TIFF, IPTC in a WebP) are left out.
 QByteArray withMetadata(const QByteArray& file, const MetadataSpec& spec);
 
 // PNG only: inserts tEXt, zTXt-free iTXt XMP and an eXIf chunk carrying the spec's EXIF
