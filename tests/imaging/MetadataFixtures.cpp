@@ -121,7 +121,7 @@ QByteArray withMetadata(const QByteArray& file, const MetadataSpec& spec)
         image->xmpData()[k] = v;
     if (!spec.comment.empty() && image->supportsMetadata(Exiv2::mdComment))
         image->setComment(spec.comment);
-    if (spec.iccProfile && image->supportsMetadata(Exiv2::mdIccProfile)) {
+    if (spec.iccProfile) {
         const QByteArray icc = QColorSpace(QColorSpace::DisplayP3).iccProfile();
         Exiv2::DataBuf buf(reinterpret_cast<const Exiv2::byte*>(icc.constData()), long(icc.size()));
         image->setIccProfile(buf, false);
