@@ -122,7 +122,15 @@ void blurRegion(QImage& image, const QRect& rect, double sigma)
         cv::resize(src, small, cv::Size(src.cols / factor, src.rows / factor), 0, 0, cv::INTER_AREA);
         const double reduced = sigma / factor;
         cv::GaussianBlur(small, small, cv::Size(0, 0), reduced, reduced, cv::BORDER_REPLICATE);
-        cv::resize(small, blurred, src.size(), 0, 0, cv::INTER_LINEAR);
+        // Only the blocks under the region (plus one for the interpolation) are scaled back.
+        const int bx0 = std::max((target.left() - wanted.left()) / factor - 1, 0);
+        const int by0 = std::max((target.top() - wanted.top()) / factor - 1, 0);
+        const int bx1 = std::min((target.right() + 1 - wanted.left() + factor - 1) / factor + 1, small.cols);
+        const int by1 = std::min((target.bottom() + 1 - wanted.top() + factor - 1) / factor + 1, small.rows);
+        cv::resize(small(cv::Rect(bx0, by0, bx1 - bx0, by1 - by0)), blurred,
+                   cv::Size((bx1 - bx0) * factor, (by1 - by0) * factor), 0, 0, cv::INTER_LINEAR);
+        writeOpaque(image, blurred, wanted.topLeft() + QPoint(bx0 * factor, by0 * factor), target);
+        return;
     }
     writeOpaque(image, blurred, wanted.topLeft(), target);
 }

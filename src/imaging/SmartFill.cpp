@@ -13,17 +13,22 @@ namespace pardella {
 namespace {
 
 constexpr int cancellationRows = 32;
+constexpr int maxStripValues = 28;
 
-// The element a full ascending sort would put at `index`.
-std::uint8_t selectAt(std::uint8_t* values, int count, int index)
+// The element a full ascending sort would put at `index`; the arrays are short (at most 28
+// values across a strip, 17 along it), where an insertion sort is the fastest selection.
+template <typename T>
+T selectAt(T* values, int count, int index)
 {
-    std::nth_element(values, values + index, values + count);
-    return values[index];
-}
-
-double selectAt(double* values, int count, int index)
-{
-    std::nth_element(values, values + index, values + count);
+    for (int i = 1; i < count; ++i) {
+        const T v = values[i];
+        int j = i - 1;
+        while (j >= 0 && values[j] > v) {
+            values[j + 1] = values[j];
+            --j;
+        }
+        values[j + 1] = v;
+    }
     return values[index];
 }
 
@@ -86,23 +91,29 @@ std::optional<ColorProfile> edgeColorProfile(const std::optional<PixelSample>& s
         return std::nullopt;
 
     const int pick = std::min(2 * across / 3, across - 1);
+    const size_t stepAlong = horizontal ? 4 : size_t(4) * size_t(sample->width);
+    const size_t stepAcross = horizontal ? size_t(4) * size_t(sample->width) : 4;
     ColorProfile raw(static_cast<size_t>(length));
-    std::vector<std::uint8_t> values(static_cast<size_t>(across));
+    std::uint8_t values[3][maxStripValues];
+    std::vector<std::uint8_t> wide;
+    std::uint8_t* columns[3] = {values[0], values[1], values[2]};
+    if (across > maxStripValues) {
+        wide.resize(size_t(3) * size_t(across));
+        for (int c = 0; c < 3; ++c)
+            columns[c] = wide.data() + size_t(c) * size_t(across);
+    }
     for (int p = 0; p < length; ++p) {
-        const int pos = std::min(p, along - 1);
-        for (int c = 0; c < 3; ++c) {
-            for (int k = 0; k < across; ++k) {
-                const int col = horizontal ? pos : k;
-                const int row = horizontal ? k : pos;
-                values[size_t(k)] = sample->bytes[(size_t(row) * size_t(sample->width) + size_t(col)) * 4 + size_t(c)];
-            }
-            raw[size_t(p)][size_t(c)] = selectAt(values.data(), across, pick);
-        }
+        const std::uint8_t* px = sample->bytes.data() + size_t(std::min(p, along - 1)) * stepAlong;
+        for (int k = 0; k < across; ++k, px += stepAcross)
+            for (int c = 0; c < 3; ++c)
+                columns[c][k] = px[c];
+        for (int c = 0; c < 3; ++c)
+            raw[size_t(p)][size_t(c)] = selectAt(columns[c], across, pick);
     }
 
     const int r = smoothingRadius(length);
     ColorProfile smoothed(static_cast<size_t>(length));
-    double window[17];
+    double window[2 * 8 + 1];
     for (int p = 0; p < length; ++p) {
         const int lo = std::max(p - r, 0), hi = std::min(p + r, length - 1);
         const int count = hi - lo + 1;
@@ -144,37 +155,57 @@ Texture textureResiduals(const std::optional<PixelSample>& sample)
     if (!sample || sample->width <= 0 || sample->height <= 0)
         return {};
     const int w = sample->width, h = sample->height;
-    const auto at = [&](int row, int col, int c) {
-        return double(sample->bytes[(size_t(row) * size_t(w) + size_t(col)) * 4 + size_t(c)]);
-    };
-    std::vector<double> luma(size_t(w) * size_t(h));
-    for (int row = 0; row < h; ++row)
-        for (int col = 0; col < w; ++col)
-            luma[size_t(row) * size_t(w) + size_t(col)] =
-                0.2126 * at(row, col, 0) + 0.7152 * at(row, col, 1) + 0.0722 * at(row, col, 2);
+    const size_t n = size_t(w) * size_t(h);
+    const std::uint8_t* bytes = sample->bytes.data();
 
-    Texture out(size_t(w) * size_t(h), FillColor{0, 0, 0});
+    // Window minimum and maximum of the luma, and window sums of each channel, are taken
+    // along the rows first and then down the columns (the 5 x 5 window is separable).
+    std::vector<double> luma(n), rowMin(n), rowMax(n);
+    std::vector<int> rowSum(n * 3);
+    for (size_t i = 0; i < n; ++i)
+        luma[i] = 0.2126 * bytes[4 * i] + 0.7152 * bytes[4 * i + 1] + 0.0722 * bytes[4 * i + 2];
+    for (int row = 0; row < h; ++row) {
+        const size_t base = size_t(row) * size_t(w);
+        for (int col = 0; col < w; ++col) {
+            const int c0 = std::max(col - 2, 0), c1 = std::min(col + 2, w - 1);
+            double lo = luma[base + size_t(c0)], hi = lo;
+            int sum[3] = {0, 0, 0};
+            for (int cc = c0; cc <= c1; ++cc) {
+                const size_t i = base + size_t(cc);
+                lo = std::min(lo, luma[i]);
+                hi = std::max(hi, luma[i]);
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += bytes[4 * i + size_t(c)];
+            }
+            const size_t i = base + size_t(col);
+            rowMin[i] = lo;
+            rowMax[i] = hi;
+            for (int c = 0; c < 3; ++c)
+                rowSum[3 * i + size_t(c)] = sum[c];
+        }
+    }
+
+    Texture out(n, FillColor{0, 0, 0});
     for (int row = 0; row < h; ++row) {
         const int r0 = std::max(row - 2, 0), r1 = std::min(row + 2, h - 1);
         for (int col = 0; col < w; ++col) {
             const int c0 = std::max(col - 2, 0), c1 = std::min(col + 2, w - 1);
             double lo = 1e9, hi = -1e9;
-            double sum[3] = {0, 0, 0};
+            int sum[3] = {0, 0, 0};
             for (int rr = r0; rr <= r1; ++rr) {
-                for (int cc = c0; cc <= c1; ++cc) {
-                    const double l = luma[size_t(rr) * size_t(w) + size_t(cc)];
-                    lo = std::min(lo, l);
-                    hi = std::max(hi, l);
-                    for (int c = 0; c < 3; ++c)
-                        sum[c] += at(rr, cc, c);
-                }
+                const size_t i = size_t(rr) * size_t(w) + size_t(col);
+                lo = std::min(lo, rowMin[i]);
+                hi = std::max(hi, rowMax[i]);
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += rowSum[3 * i + size_t(c)];
             }
             if (hi - lo > 26)
                 continue;
             const double count = double((r1 - r0 + 1) * (c1 - c0 + 1));
-            FillColor& res = out[size_t(row) * size_t(w) + size_t(col)];
+            const size_t i = size_t(row) * size_t(w) + size_t(col);
+            FillColor& res = out[i];
             for (int c = 0; c < 3; ++c) {
-                const double r = at(row, col, c) - sum[c] / count;
+                const double r = double(bytes[4 * i + size_t(c)]) - double(sum[c]) / count;
                 res[size_t(c)] = std::abs(r) > 26 ? 0 : std::clamp(r, -15.0, 15.0);
             }
         }

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -106,8 +107,19 @@ void drawWatermark(QImage& canvas, const WatermarkConfig& config)
         // painter is y-down, so the angle is negated and every y is flipped.
         painter.translate(W / 2.0, H / 2.0);
         painter.rotate(-angle);
-        for (const QPointF& o : origins)
-            painter.drawText(QPointF(o.x(), -o.y()), text);
+        // Copies wholly outside the canvas would be clipped anyway; skipping them saves the
+        // glyph rasterisation (about half the grid lies outside the image).
+        const QTransform toCanvas = painter.transform();
+        const QRectF canvasRect(0, 0, W, H);
+        const QRectF ink = metrics.boundingRect(text).united(QRectF(0, -metrics.ascent(), tw, lh));
+        const double pad = s; // glyphs may reach beyond their measured box
+        for (const QPointF& o : origins) {
+            const QPointF baseline(o.x(), -o.y());
+            const QRectF box = ink.translated(baseline).adjusted(-pad, -pad, pad, pad);
+            if (!toCanvas.mapRect(box).intersects(canvasRect))
+                continue;
+            painter.drawText(baseline, text);
+        }
     }
     canvas.setDotsPerMeterX(dpmX);
     canvas.setDotsPerMeterY(dpmY);
