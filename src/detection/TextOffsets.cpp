@@ -67,7 +67,8 @@ GraphemeText::GraphemeText(const QString& text) : text_(text)
         it->setText(alias);
         for (int32_t p = it->first(); p != icu::BreakIterator::DONE && p < n; p = it->next())
             starts_.push_back(p);
-        it->setText(icu::UnicodeString()); // drop the alias before the text may go away
+        static const icu::UnicodeString nothing;
+        it->setText(nothing); // drop the alias before the text may go away
     } else {
         // Without break data fall back to code points.
         for (int i = 0; i < n; ++i)

@@ -66,6 +66,10 @@ TEST(AddressFastPath, SameMatchesAsThePlainExpression)
         QStringLiteral("a区bbbbbbbbbbbbbbbbbbbbbbbb路号"),
         QStringLiteral("12345678901234567区x路号"),
         QStringLiteral("省12345678901234567区x路号"),
+        QStringLiteral("省1234567890123456区x路号"),
+        QStringLiteral("自治区1234567890123456区x路号"),
+        QStringLiteral("市b区bbbbbbbbbbbbbbbbbbbbbbbb社区号"),
+        QStringLiteral("市b区bbbbbbbbbbbbbbbbbbbbbbbbb社区号"),
         QStringLiteral("区x路号e\u0301x市y区z路"),
         QStringLiteral("金碧花园小区"),
         QString(),
@@ -92,17 +96,20 @@ TEST(AddressFastPath, SameMatchesOnRandomLines)
         QStringLiteral("8"),    QStringLiteral("８"),     QStringLiteral("A"),    QStringLiteral("·"),
         QStringLiteral("-"),    QStringLiteral(" "),      QStringLiteral("，"),   QStringLiteral("😀"),
         QStringLiteral("𠀀"),   QStringLiteral("社"),     QStringLiteral("园"),   QStringLiteral("单"),
+        QStringLiteral("自治"), QStringLiteral("楼"),     QStringLiteral("广场"), QStringLiteral("x"),
     };
     std::mt19937 random(20270101);
     std::uniform_int_distribution<int> pick(0, int(tokens.size()) - 1);
-    std::uniform_int_distribution<int> length(1, 28);
+    std::uniform_int_distribution<int> length(1, 40);
     const auto plain0 = plainExpression(0);
     const auto plain1 = plainExpression(1);
     int matched = 0;
     for (int i = 0; i < 4000; ++i) {
+        // Every third line is half filler, so that matches also start inside a run.
+        const bool filler = i % 3 == 0;
         QString line;
         for (int n = length(random); n > 0; --n)
-            line += tokens[pick(random)];
+            line += filler && random() % 2 ? QStringLiteral("x") : tokens[pick(random)];
         expectSameMatches(*plain0, 0, line);
         expectSameMatches(*plain1, 1, line);
         matched += rules::chineseAddressRanges(1, line).empty() ? 0 : 1;
