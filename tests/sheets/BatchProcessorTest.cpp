@@ -1,0 +1,358 @@
+#include "sheets/BatchProcessor.h"
+
+#include "BatchFixtures.h"
+#include "Fixtures.h"
+#include "imaging/ImageLoader.h"
+#include "imaging/RedactionRenderer.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <stop_token>
+#include <system_error>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace pardella {
+namespace {
+
+using testing::carriesNoMetadata;
+using testing::folderEntries;
+using testing::TempDir;
+
+QRectF normalized(const QRect& r, const QSize& size)
+{
+    return QRectF(double(r.x()) / size.width(), double(r.y()) / size.height(), double(r.width()) / size.width(),
+                  double(r.height()) / size.height());
+}
+
+RedactionRegion regionAt(const QRectF& normalizedRect)
+{
+    return RedactionRegion{QUuid::createUuid(), normalizedRect,
+                           RedactionSource::makeAuto(SensitiveCategory::phone, QStringLiteral("138 0013 8000")),
+                           true};
+}
+
+BatchOptions plainPng()
+{
+    BatchOptions options;
+    options.detect = false;
+    return options;
+}
+
+// A small PNG source in `folder`.
+QString writeSource(const QString& folder, const QString& name, const QImage& image = testing::gradientImage(64, 48))
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    EXPECT_TRUE(testing::writeFile(path, testing::encodeWithQt(image, "png")));
+    return path;
+}
+
+TEST(ProcessBatchItem, TakesTheFirstFreeNameAndNeverReplacesAnything)
+{
+    TempDir sources;
+    TempDir out;
+    const QString photo = writeSource(sources.path(), QStringLiteral("photo.png"));
+    // Taken names: a file, a dangling symlink and a folder.
+    ASSERT_TRUE(testing::writeFile(out.file(QStringLiteral("photo-已保护.png")), "keep me"));
+    ASSERT_EQ(::symlink("missing-target.png", QFile::encodeName(out.file(QStringLiteral("photo-已保护-2.png")))), 0);
+    ASSERT_TRUE(QDir(out.path()).mkdir(QStringLiteral("photo-已保护-3.png")));
+
+    EXPECT_EQ(processBatchItem(photo, out.path(), plainPng()).writtenPath, out.file(QStringLiteral("photo-已保护-4.png")));
+    EXPECT_EQ(testing::readFile(out.file(QStringLiteral("photo-已保护.png"))), "keep me");
+    EXPECT_FALSE(QFile::exists(out.file(QStringLiteral("missing-target.png"))));
+
+    // Two sources with the same base name in one run.
+    const QString a1 = writeSource(sources.path(), QStringLiteral("a.png"));
+    const QString a2 = sources.file(QStringLiteral("a.jpg"));
+    ASSERT_TRUE(testing::writeFile(a2, testing::encodeWithQt(testing::gradientImage(64, 48), "jpeg")));
+    EXPECT_EQ(processBatchItem(a1, out.path(), plainPng()).writtenPath, out.file(QStringLiteral("a-已保护.png")));
+    EXPECT_EQ(processBatchItem(a2, out.path(), plainPng()).writtenPath, out.file(QStringLiteral("a-已保护-2.png")));
+
+    // A name taken between the check and the write is not replaced either.
+    const QString b = writeSource(sources.path(), QStringLiteral("b.png"));
+    QStringList attempts;
+    BatchItemHooks hooks;
+    hooks.beforeWriteAttempt = [&](const QString& target) {
+        attempts << target;
+        if (attempts.size() == 1)
+            testing::writeFile(target, "appeared meanwhile");
+    };
+    BatchOptions jpeg = plainPng();
+    jpeg.jpegQuality = 0.8;
+    EXPECT_EQ(processBatchItem(b, out.path(), jpeg, {}, hooks).writtenPath, out.file(QStringLiteral("b-已保护-2.jpg")));
+    EXPECT_EQ(attempts, QStringList({out.file(QStringLiteral("b-已保护.jpg")), out.file(QStringLiteral("b-已保护-2.jpg"))}));
+    EXPECT_EQ(testing::readFile(out.file(QStringLiteral("b-已保护.jpg"))), "appeared meanwhile");
+
+    EXPECT_EQ(folderEntries(out.path()).size(), 8);
+}
+
+TEST(ProcessBatchItem, CancellationStopsBeforeAnythingIsWritten)
+{
+    struct Case {
+        const char* name;
+        bool cancelBeforeStart;
+        int expectedDetections;
+    };
+    const Case cases[] = {{"cancelled before the start", true, 0}, {"cancelled during detection", false, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const testing::PhoneCard card = testing::phoneCard();
+        const QString source = writeSource(dir.path(), QStringLiteral("card.png"), card.image);
+        const QString out = dir.file(QStringLiteral("out"));
+        ASSERT_TRUE(QDir().mkdir(out));
+
+        std::stop_source stop;
+        if (c.cancelBeforeStart)
+            stop.request_stop();
+        int detections = 0;
+        int renders = 0;
+        int writeAttempts = 0;
+        BatchItemHooks hooks;
+        hooks.detectRegions = [&](const QImage& image, const DetectionOptions&) {
+            ++detections;
+            stop.request_stop(); // the user cancels while detection is still running
+            return std::vector<RedactionRegion>{regionAt(normalized(card.phoneRect, image.size()))};
+        };
+        hooks.renderImage = [&](const QImage& image, const std::vector<RedactionRegion>& regions, RedactionStyle style,
+                                const WatermarkConfig& watermark, std::stop_token) {
+            ++renders; // rendered without the token: only the checkpoints can stop the call
+            return renderRedactedImage(image, regions, style, watermark);
+        };
+        hooks.beforeWriteAttempt = [&](const QString&) { ++writeAttempts; };
+        BatchOptions options;
+        options.watermark.isEnabled = true;
+        EXPECT_THROW(processBatchItem(source, out, options, stop.get_token(), hooks), CancellationError);
+        EXPECT_EQ(detections, c.expectedDetections);
+        EXPECT_EQ(renders, 0);
+        EXPECT_EQ(writeAttempts, 0);
+        EXPECT_TRUE(folderEntries(out).isEmpty());
+    }
+}
+
+TEST(ProcessBatchItem, AFileThatFailsGetsItsErrorAndLeavesNothingBehind)
+{
+    using Check = std::function<void(const std::exception&)>;
+    const auto systemError = [](int code) -> Check {
+        return [code](const std::exception& e) {
+            const auto* error = dynamic_cast<const std::system_error*>(&e);
+            ASSERT_NE(error, nullptr) << e.what();
+            EXPECT_EQ(error->code().value(), code) << e.what();
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<QString(const TempDir&)> makeSource;
+        std::optional<qint64> targetBytes;
+        Check check;
+    };
+    const Case cases[] = {
+        {"missing source", [](const TempDir& d) { return d.file(QStringLiteral("gone.png")); }, std::nullopt,
+         systemError(ENOENT)},
+        {"source is a folder",
+         [](const TempDir& d) {
+             QDir(d.path()).mkdir(QStringLiteral("album.png"));
+             return d.file(QStringLiteral("album.png"));
+         },
+         std::nullopt, systemError(EISDIR)},
+        {"not an image",
+         [](const TempDir& d) {
+             testing::writeFile(d.file(QStringLiteral("notes.png")), "手机号：138 0013 8000\n");
+             return d.file(QStringLiteral("notes.png"));
+         },
+         std::nullopt,
+         [](const std::exception& e) { EXPECT_NE(dynamic_cast<const ImageFailure*>(&e), nullptr) << e.what(); }},
+        {"byte budget out of reach",
+         [](const TempDir& d) { return writeSource(d.path(), QStringLiteral("noise.png"), testing::noiseImage(300, 300)); },
+         qint64(100),
+         [](const std::exception& e) {
+             const auto* failure = dynamic_cast<const TargetSizeFailure*>(&e);
+             ASSERT_NE(failure, nullptr) << e.what();
+             EXPECT_EQ(failure->code(), TargetSizeError::noEncoding);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir sources;
+        TempDir out;
+        const QString source = c.makeSource(sources);
+        BatchOptions options = plainPng();
+        options.targetBytes = c.targetBytes;
+        int writeAttempts = 0;
+        BatchItemHooks hooks;
+        hooks.beforeWriteAttempt = [&](const QString&) { ++writeAttempts; };
+        try {
+            processBatchItem(source, out.path(), options, {}, hooks);
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception& e) {
+            c.check(e);
+        }
+        EXPECT_EQ(writeAttempts, 0);
+        EXPECT_TRUE(folderEntries(out.path()).isEmpty());
+    }
+}
+
+// Lowers the file size limit of the process so that a write fails halfway, as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+TEST(ProcessBatchItem, AWriteErrorEndsTheCallAtOnceAndRemovesThePartialFile)
+{
+    TempDir dir;
+    const QString source = writeSource(dir.path(), QStringLiteral("noise.png"), testing::noiseImage(120, 120));
+    ASSERT_TRUE(testing::writeFile(dir.file(QStringLiteral("plain-file")), "x"));
+    ASSERT_TRUE(QDir().mkdir(dir.file(QStringLiteral("out"))));
+    struct Case {
+        const char* name;
+        QString folder;
+        bool sizeLimited;
+        int expectedError;
+    };
+    const Case cases[] = {
+        {"folder gone", dir.file(QStringLiteral("removed")), false, ENOENT},
+        {"folder is a file", dir.file(QStringLiteral("plain-file")), false, ENOTDIR},
+        {"write fails halfway", dir.file(QStringLiteral("out")), true, EFBIG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int writeAttempts = 0;
+        BatchItemHooks hooks;
+        hooks.beforeWriteAttempt = [&](const QString&) { ++writeAttempts; };
+        try {
+            std::optional<FileSizeLimit> limit;
+            if (c.sizeLimited)
+                limit.emplace(2000);
+            processBatchItem(source, c.folder, plainPng(), {}, hooks);
+            ADD_FAILURE() << "no error";
+        } catch (const std::system_error& e) {
+            EXPECT_EQ(e.code().value(), c.expectedError) << e.what();
+        }
+        EXPECT_EQ(writeAttempts, 1);
+    }
+    EXPECT_TRUE(folderEntries(dir.file(QStringLiteral("out"))).isEmpty());
+    EXPECT_EQ(testing::readFile(dir.file(QStringLiteral("plain-file"))), "x");
+}
+
+TEST(ProcessBatchItem, WritesADecodableFileWithoutMetadataAndWithThePhoneMasked)
+{
+    const testing::PhoneCard card = testing::phoneCard();
+    ASSERT_GT(testing::darkPixels(card.image, card.phoneRect), 500);
+    const QByteArray sourceBytes = testing::withCameraMetadata(testing::encodeWithQt(card.image, "jpeg"));
+    ASSERT_FALSE(carriesNoMetadata(sourceBytes));
+
+    struct Case {
+        const char* name;
+        std::optional<double> jpegQuality;
+        std::optional<qint64> targetBytes;
+        const char* fileName;
+    };
+    const Case cases[] = {
+        {"png", std::nullopt, std::nullopt, "card-已保护.png"},
+        {"jpeg", 0.9, std::nullopt, "card-已保护.jpg"},
+        {"byte budget", 0.9, 200 * 1024, "card-已保护.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString source = dir.file(QStringLiteral("card.jpeg"));
+        ASSERT_TRUE(testing::writeFile(source, sourceBytes));
+        DetectionOptions seen;
+        BatchItemHooks hooks;
+        hooks.detectRegions = [&](const QImage& image, const DetectionOptions& options) {
+            seen = options;
+            return std::vector<RedactionRegion>{regionAt(normalized(card.phoneRect, image.size()))};
+        };
+        BatchOptions options;
+        options.categories = {SensitiveCategory::phone, SensitiveCategory::email};
+        options.customKeywords = {QStringLiteral("Sample")};
+        options.jpegQuality = c.jpegQuality;
+        options.targetBytes = c.targetBytes;
+
+        const BatchItemResult result = processBatchItem(source, dir.path(), options, {}, hooks);
+        EXPECT_EQ(result.writtenPath, dir.file(QString::fromUtf8(c.fileName)));
+        EXPECT_EQ(result.regionCount, 1);
+        EXPECT_EQ(seen, (DetectionOptions{options.categories, options.customKeywords}));
+
+        const QByteArray written = testing::readFile(result.writtenPath);
+        if (c.targetBytes) {
+            EXPECT_LE(written.size(), *c.targetBytes);
+        }
+        EXPECT_TRUE(carriesNoMetadata(written));
+        const QImage decoded = decodeLoadedImage(written).image;
+        ASSERT_EQ(decoded.size(), card.image.size());
+        EXPECT_EQ(testing::darkPixels(decoded, card.phoneRect), 0);
+        EXPECT_GT(testing::darkPixels(decoded, QRect(0, 0, 900, 150)), 500); // the title line stays
+    }
+}
+
+TEST(ProcessBatchItem, WithoutDetectionOrWatermarkTheOutputIsTheUprightSource)
+{
+    TempDir dir;
+    const QImage photo = testing::gradientImage(60, 40);
+    const QString source = dir.file(QStringLiteral("IMG_0001.JPG"));
+    ASSERT_TRUE(testing::writeFile(source, testing::withCameraMetadata(testing::encodeWithQt(photo, "jpeg"), 6)));
+    const QImage upright = decodeLoadedImage(testing::readFile(source)).image;
+    ASSERT_EQ(upright.size(), QSize(40, 60));
+
+    BatchItemHooks hooks;
+    hooks.detectRegions = [](const QImage&, const DetectionOptions&) -> std::vector<RedactionRegion> {
+        ADD_FAILURE() << "detection runs although it is off";
+        return {};
+    };
+    const BatchItemResult plain = processBatchItem(source, dir.path(), plainPng(), {}, hooks);
+    EXPECT_EQ(plain.regionCount, 0);
+    EXPECT_EQ(plain.writtenPath, dir.file(QStringLiteral("IMG_0001-已保护.png")));
+    const QImage out = decodeLoadedImage(testing::readFile(plain.writtenPath)).image;
+    EXPECT_EQ(out.convertToFormat(canonicalFormat), upright.convertToFormat(canonicalFormat));
+
+    BatchOptions watermarked = plainPng();
+    watermarked.watermark.isEnabled = true;
+    watermarked.watermark.fontSize = 12;
+    const BatchItemResult marked = processBatchItem(source, dir.path(), watermarked, {}, hooks);
+    EXPECT_EQ(marked.writtenPath, dir.file(QStringLiteral("IMG_0001-已保护-2.png")));
+    EXPECT_NE(decodeLoadedImage(testing::readFile(marked.writtenPath)).image.convertToFormat(canonicalFormat),
+              upright.convertToFormat(canonicalFormat));
+}
+
+TEST(ProcessBatchItem, MasksAPhoneNumberFoundByTheOnDeviceDetector)
+{
+    TempDir dir;
+    const testing::PhoneCard card = testing::phoneCard();
+    const QString source = writeSource(dir.path(), QStringLiteral("card.png"), card.image);
+    const int planted = testing::darkPixels(card.image, card.phoneRect);
+
+    const BatchItemResult result = processBatchItem(source, dir.path(), BatchOptions{});
+    EXPECT_GE(result.regionCount, 1);
+    const QByteArray written = testing::readFile(result.writtenPath);
+    EXPECT_TRUE(carriesNoMetadata(written));
+    const QImage decoded = decodeLoadedImage(written).image;
+    // Recognition boxes may sit a pixel inside the glyphs' antialiased edge.
+    EXPECT_LT(testing::darkPixels(decoded, card.phoneRect), planted / 50);
+}
+
+} // namespace
+} // namespace pardella
