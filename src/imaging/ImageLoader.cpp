@@ -93,6 +93,8 @@ void remap(const QImage& src, QImage& dst, const SourceMap& m)
     const qsizetype bpl = src.bytesPerLine();
     const uchar* base = src.constBits();
     const qsizetype stepX = qsizetype(m.bx) * 4 + qsizetype(m.by) * bpl;
+    uchar* const target = dst.bits(); // detached once here, not from the workers
+    const qsizetype targetBpl = dst.bytesPerLine();
     const int width = dst.width();
     const int height = dst.height();
     const int tileRows = (height + tile - 1) / tile;
@@ -105,7 +107,7 @@ void remap(const QImage& src, QImage& dst, const SourceMap& m)
                 for (int y = y0; y < y1; ++y) {
                     const uchar* p = base + qsizetype(m.ax + m.bx * x0 + m.cx * y) * 4 +
                                      qsizetype(m.ay + m.by * x0 + m.cy * y) * bpl;
-                    auto* out = reinterpret_cast<quint32*>(dst.scanLine(y)) + x0;
+                    auto* out = reinterpret_cast<quint32*>(target + qsizetype(y) * targetBpl) + x0;
                     for (int x = x0; x < x1; ++x, p += stepX)
                         *out++ = *reinterpret_cast<const quint32*>(p);
                 }
