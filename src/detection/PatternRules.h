@@ -18,9 +18,13 @@ U_NAMESPACE_END
 
 namespace pardella::rules {
 
+// A character a rule cannot match without; a line lacking it skips the rule.
+enum class RuleNeeds { nothing, decimalDigit, lessThan, at, digitAndFullStop };
+
 struct PatternRule {
     SensitiveCategory category;
     const char* expression; // UTF-8, case-sensitive
+    RuleNeeds needs;
 };
 
 extern const std::array<PatternRule, 18> patternRules;

@@ -163,16 +163,16 @@ struct LineFacts {
         }
     }
 
-    // Whether pattern rule `index` (0-based) can match at all.
-    bool ruleCanMatch(size_t index) const
+    bool has(rules::RuleNeeds needs) const
     {
-        switch (index) {
-        case 8: return true;                    // licence plate
-        case 11: case 12: return lessThan;      // machine-readable zone
-        case 15: return at;                     // e-mail
-        case 16: return decimalDigit && fullStop; // IPv4
-        default: return decimalDigit;           // every other rule needs a digit
+        switch (needs) {
+        case rules::RuleNeeds::nothing: return true;
+        case rules::RuleNeeds::decimalDigit: return decimalDigit;
+        case rules::RuleNeeds::lessThan: return lessThan;
+        case rules::RuleNeeds::at: return at;
+        case rules::RuleNeeds::digitAndFullStop: return decimalDigit && fullStop;
         }
+        return true;
     }
 };
 
@@ -229,7 +229,7 @@ std::vector<SensitiveTextMatch> SensitivePatternMatcher::findMatches(const QStri
     // 1. Pattern rules.
     for (size_t i = 0; i < rules::patternRules.size(); ++i) {
         const SensitiveCategory category = rules::patternRules[i].category;
-        if (!on(category) || !compiled.rules[i] || !facts.ruleCanMatch(i))
+        if (!on(category) || !compiled.rules[i] || !facts.has(rules::patternRules[i].needs))
             continue;
         for (const TextRange& u : rules::regexUtf16Ranges(*compiled.rules[i], line)) {
             const auto r = convert(u);
