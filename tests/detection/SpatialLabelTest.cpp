@@ -121,6 +121,13 @@ TEST(SpatialLabels, StackedLabelsShareOneValue)
                            {u"zhang_san_88", 0.25, 0.1, 0.2, 0.07}});
     EXPECT_EQ(found(obs, everything), (Found{{2, C::socialAccount}}));
     EXPECT_EQ(found(obs, contactOnly), (Found{{2, C::contactAndOrder}}));
+
+    // Two address labels: the second label's walk finds nothing new.
+    const auto addresses = page({{u"住址", 0.1, 0.1, 0.08, 0.03},
+                                 {u"地址", 0.1, 0.14, 0.08, 0.03},
+                                 {u"北京市朝阳区", 0.25, 0.1, 0.3, 0.07},
+                                 {u"建国路88号", 0.25, 0.19, 0.3, 0.03}});
+    EXPECT_EQ(found(addresses, contactOnly), (Found{{2, C::contactAndOrder}, {3, C::contactAndOrder}}));
 }
 
 TEST(SpatialLabels, AddressContinuations)
