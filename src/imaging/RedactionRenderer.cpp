@@ -7,7 +7,10 @@
 
 #include <QColorSpace>
 
+#include <opencv2/core.hpp>
+
 #include <cstring>
+#include <new>
 
 namespace pardella {
 
@@ -92,27 +95,33 @@ QImage renderRedactedImage(const QImage& image, const std::vector<RedactionRegio
 
     // Blur and pixelation work on the progressively masked canvas.
     QImage canvas = freshCanvas(input);
-    for (const RedactionRegion* r : passes.blur) {
-        checkCancel(stop);
-        if (const auto px = regionPixels(r->normalizedRect, W, H))
-            blurRegion(canvas, px->pixels, blurSigma(px->size.height()));
-    }
-    for (const RedactionRegion* r : passes.pixelate) {
-        checkCancel(stop);
-        if (const auto px = regionPixels(r->normalizedRect, W, H)) {
-            const double cell = pixelCellSize(isAutoOf(*r, SensitiveCategory::barcode), px->size.width(),
-                                              px->size.height());
-            pixelateRegion(canvas, px->pixels, cell);
+    try {
+        for (const RedactionRegion* r : passes.blur) {
+            checkCancel(stop);
+            if (const auto px = regionPixels(r->normalizedRect, W, H))
+                blurRegion(canvas, px->pixels, blurSigma(px->size.height()));
         }
-    }
+        for (const RedactionRegion* r : passes.pixelate) {
+            checkCancel(stop);
+            if (const auto px = regionPixels(r->normalizedRect, W, H)) {
+                const double cell = pixelCellSize(isAutoOf(*r, SensitiveCategory::barcode), px->size.width(),
+                                                  px->size.height());
+                pixelateRegion(canvas, px->pixels, cell);
+            }
+        }
 
-    // The fill always samples the untouched input.
-    for (const RedactionRegion* r : passes.fill) {
-        checkCancel(stop);
-        if (const auto px = regionPixels(r->normalizedRect, W, H)) {
-            const QImage patch = makeSmartFillPatch(input, px->pixels, stop);
-            drawPatch(canvas, patch, px->pixels);
+        // The fill always samples the untouched input.
+        for (const RedactionRegion* r : passes.fill) {
+            checkCancel(stop);
+            if (const auto px = regionPixels(r->normalizedRect, W, H)) {
+                const QImage patch = makeSmartFillPatch(input, px->pixels, stop);
+                drawPatch(canvas, patch, px->pixels);
+            }
         }
+    } catch (const cv::Exception&) {
+        throw RenderFailure(RedactionRenderError::imageCreationFailed);
+    } catch (const std::bad_alloc&) {
+        throw RenderFailure(RedactionRenderError::imageCreationFailed);
     }
 
     drawWatermark(canvas, watermark);

@@ -106,12 +106,12 @@ TEST(RendererFilters, RegionBlurMatchesExactWholeImageBlur)
 {
     // The large-sigma path blurs a reduced copy; it must stay within two levels of the
     // exact blur, inside the image as well as at its border.
-    const QImage input = photoLike(360, 300);
+    const QImage input = photoLike(300, 250);
     struct Case {
         double sigma;
         QRect rect;
     } cases[] = {{14, QRect(150, 140, 100, 40)},  {22, QRect(0, 0, 60, 50)},       {40, QRect(120, 100, 160, 120)},
-                 {100, QRect(100, 80, 160, 150)}, {100, QRect(260, 220, 100, 80)}, {100, QRect(0, 0, 360, 300)}};
+                 {100, QRect(100, 80, 160, 150)}, {100, QRect(200, 170, 100, 80)}, {100, QRect(0, 0, 300, 250)}};
     std::map<double, QImage> references;
     for (const auto& c : cases) {
         if (!references.count(c.sigma))
@@ -322,4 +322,21 @@ TEST(Renderer, CancellationEndsTheRenderWithoutAnImage)
 TEST(Renderer, NullImageIsARenderError)
 {
     EXPECT_THROW(renderRedactedImage(QImage(), {}, RedactionStyle::smartSolidFill, noWatermark), RenderFailure);
+}
+
+TEST(Renderer, ConcurrentCallsGiveTheSameImage)
+{
+    const QImage input = documentLike(480, 320);
+    const std::vector<RedactionRegion> regions = {region(QRectF(0.2, 0.15, 0.3, 0.1)),
+                                                  autoRegion(QRectF(0.6, 0.5, 0.3, 0.3), SensitiveCategory::face)};
+    WatermarkConfig wm;
+    wm.isEnabled = true;
+    const QImage serial = renderRedactedImage(input, regions, RedactionStyle::smartSolidFill, wm);
+    std::vector<std::future<QImage>> runs;
+    for (int i = 0; i < 4; ++i)
+        runs.push_back(std::async(std::launch::async, [&] {
+            return renderRedactedImage(input, regions, RedactionStyle::smartSolidFill, wm);
+        }));
+    for (auto& run : runs)
+        EXPECT_TRUE(samePixels(run.get(), serial));
 }
