@@ -22,10 +22,10 @@ constexpr std::array<std::uint16_t, 1> exifPointerTags = {
     0xa005, // InteroperabilityTag
 };
 
-// The descriptive IFD0 tags that make up the TIFF group. Layout tags (width, strips,
-// tiles offsets, sample format), IFD pointers and embedded blocks (XMP, IPTC, ICC) are
-// not part of it, nor are Orientation and the three resolution tags.
-constexpr std::array<std::uint16_t, 16> tiffGroupTags = {
+// The descriptive IFD0 tags that make up the TIFF group. Layout tags (size, strips,
+// tiles, sample format), IFD pointers and embedded blocks (XMP, IPTC, ICC) are not part
+// of it, nor are Orientation and the three resolution tags.
+constexpr std::array<std::uint16_t, 14> tiffGroupTags = {
     0x0103, // Compression
     0x0106, // PhotometricInterpretation
     0x010d, // DocumentName
@@ -39,8 +39,6 @@ constexpr std::array<std::uint16_t, 16> tiffGroupTags = {
     0x013c, // HostComputer
     0x013e, // WhitePoint
     0x013f, // PrimaryChromaticities
-    0x0142, // TileWidth
-    0x0143, // TileLength
     0x8298, // Copyright
 };
 
