@@ -202,24 +202,24 @@ FaceDetector::FaceDetector(const QString& modelPath) : impl_(new Impl)
 
 FaceDetector::~FaceDetector() { delete impl_; }
 
-std::vector<DetectedFace> FaceDetector::detect(const QImage& image) const
-{
-    std::vector<DetectedFace> out;
-    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
-        return out;
-    using namespace blazeface;
+namespace {
 
+// Candidates of one window of the image (its pixels, origin top left), in image pixels.
+std::vector<blazeface::Candidate> runWindow(cv::dnn::Net& net, const QImage& image, const QRect& window)
+{
+    using namespace blazeface;
     // Letterbox: scale the longer side to the input size, centre, pad with black (the
-    // network's training padding), transparency laid on white first.
-    const double scale = double(inputSize) / std::max(image.width(), image.height());
-    const int sw = std::max(1, int(std::lround(image.width() * scale)));
-    const int sh = std::max(1, int(std::lround(image.height() * scale)));
+    // network's training padding); the window's own pixels on white.
+    const double scale = double(inputSize) / std::max(window.width(), window.height());
+    const int sw = std::max(1, int(std::lround(window.width() * scale)));
+    const int sh = std::max(1, int(std::lround(window.height() * scale)));
     const int ox = (inputSize - sw) / 2;
     const int oy = (inputSize - sh) / 2;
     QImage input(inputSize, inputSize, QImage::Format_RGB888);
     input.fill(Qt::black);
     {
-        const QImage small = image.scaled(sw, sh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage part = window == image.rect() ? image : image.copy(window);
+        const QImage small = part.scaled(sw, sh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         QPainter p(&input);
         p.fillRect(ox, oy, sw, sh, Qt::white);
         p.drawImage(ox, oy, small);
@@ -234,8 +234,6 @@ std::vector<DetectedFace> FaceDetector::detect(const QImage& image) const
             *dst++ = row[x] / 127.5f - 1.f;
     }
 
-    BorrowedNet borrowed(impl_->path);
-    cv::dnn::Net& net = *borrowed;
     std::vector<cv::Mat> outs;
     try {
         net.setInput(blob);
@@ -264,21 +262,92 @@ std::vector<DetectedFace> FaceDetector::detect(const QImage& image) const
     std::vector<float> allScores;
     std::vector<float> allBoxes;
     for (int l = 0; l < 2; ++l) {
-        const cv::Mat s = scores[l]->isContinuous() ? *scores[l] : scores[l]->clone();
-        const cv::Mat b = boxes[l]->isContinuous() ? *boxes[l] : boxes[l]->clone();
-        allScores.insert(allScores.end(), s.ptr<float>(), s.ptr<float>() + s.total());
-        allBoxes.insert(allBoxes.end(), b.ptr<float>(), b.ptr<float>() + b.total());
+        const cv::Mat sc = scores[l]->isContinuous() ? *scores[l] : scores[l]->clone();
+        const cv::Mat bx = boxes[l]->isContinuous() ? *boxes[l] : boxes[l]->clone();
+        allScores.insert(allScores.end(), sc.ptr<float>(), sc.ptr<float>() + sc.total());
+        allBoxes.insert(allBoxes.end(), bx.ptr<float>(), bx.ptr<float>() + bx.total());
+    }
+
+    std::vector<Candidate> out;
+    for (Candidate c : decode(allScores.data(), allBoxes.data(), allScores.size())) {
+        // Input fractions -> window pixels -> image pixels.
+        const double l = window.x() + (c.box.left() * inputSize - ox) / scale;
+        const double t = window.y() + (c.box.top() * inputSize - oy) / scale;
+        const double r = window.x() + (c.box.right() * inputSize - ox) / scale;
+        const double b = window.y() + (c.box.bottom() * inputSize - oy) / scale;
+        c.box = QRectF(QPointF(l, t), QPointF(r, b));
+        out.push_back(c);
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<QRect> blazeface::windows(QSize size)
+{
+    std::vector<QRect> out{QRect(QPoint(0, 0), size)};
+    const int longer = std::max(size.width(), size.height());
+    const int shorter = std::min(size.width(), size.height());
+    if (longer <= tilingFrom || shorter < 2 * minTile)
+        return out;
+    // Overlapping square tiles (a quarter of their side), as small as the tile budget allows.
+    auto starts = [](int length, int tile) {
+        std::vector<int> s;
+        const int step = tile * 3 / 4;
+        for (int p = 0;; p += step) {
+            if (p + tile >= length) {
+                s.push_back(std::max(0, length - tile));
+                break;
+            }
+            s.push_back(p);
+        }
+        return s;
+    };
+    for (int grow = std::max(minTile, shorter / 2);; grow = grow * 11 / 10) {
+        const int tile = std::min(grow, shorter);
+        const auto xs = starts(size.width(), tile);
+        const auto ys = starts(size.height(), tile);
+        if (xs.size() * ys.size() > size_t(maxTiles)) {
+            if (tile == shorter)
+                break; // a very long strip: the whole image only
+            continue;
+        }
+        for (int y : ys)
+            for (int x : xs)
+                out.emplace_back(x, y, std::min(tile, size.width()), std::min(tile, size.height()));
+        break;
+    }
+    return out;
+}
+
+std::vector<DetectedFace> FaceDetector::detect(const QImage& image) const
+{
+    std::vector<DetectedFace> out;
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+        return out;
+    using namespace blazeface;
+
+    // The whole image finds large faces; on big images, tiles find the small ones too.
+    const QImage rgb = image.hasAlphaChannel() ? [&] {
+        QImage flat(image.size(), QImage::Format_RGB888);
+        flat.fill(Qt::white);
+        QPainter p(&flat);
+        p.drawImage(0, 0, image);
+        return flat;
+    }()
+                                               : image;
+    BorrowedNet borrowed(impl_->path);
+    std::vector<Candidate> candidates;
+    for (const QRect& window : windows(rgb.size())) {
+        auto found = runWindow(*borrowed, rgb, window);
+        candidates.insert(candidates.end(), found.begin(), found.end());
     }
 
     const double W = image.width();
     const double H = image.height();
-    for (const Candidate& c : suppress(decode(allScores.data(), allBoxes.data(), allScores.size()))) {
-        // Input fractions -> image pixels -> recognition space.
-        const double l = (c.box.left() * inputSize - ox) / scale;
-        const double t = (c.box.top() * inputSize - oy) / scale;
-        const double r = (c.box.right() * inputSize - ox) / scale;
-        const double b = (c.box.bottom() * inputSize - oy) / scale;
-        out.push_back({QRectF(l / W, 1.0 - b / H, (r - l) / W, (b - t) / H), c.score});
+    for (const Candidate& c : suppress(std::move(candidates))) {
+        const QRectF& px = c.box;
+        out.push_back({QRectF(px.left() / W, 1.0 - px.bottom() / H, px.width() / W, px.height() / H), c.score});
     }
     return out;
 }

@@ -4,6 +4,8 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QRect>
+#include <QSize>
 #include <QRectF>
 #include <QString>
 
@@ -43,6 +45,14 @@ namespace blazeface {
 inline constexpr int inputSize = 256;
 inline constexpr float minScore = 0.5f;
 inline constexpr float suppressionIoU = 0.3f;
+// Images whose longer side exceeds tilingFrom pixels are also searched in overlapping
+// square tiles (at most maxTiles, each at least minTile pixels), so small faces are found.
+inline constexpr int tilingFrom = 1600;
+inline constexpr int minTile = 512;
+inline constexpr int maxTiles = 12;
+
+// The windows searched on an image of this size: the whole image first, then the tiles.
+std::vector<QRect> windows(QSize size);
 
 // Anchor centres in input fractions: a 16x16 grid with 2 anchors per cell, then an 8x8
 // grid with 6, row by row.

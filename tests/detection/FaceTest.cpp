@@ -8,6 +8,7 @@
 #include <ZXing/MultiFormatWriter.h>
 
 #include <QPainter>
+#include <QRegion>
 #include <QRadialGradient>
 #include <gtest/gtest.h>
 
@@ -136,6 +137,8 @@ TEST(FaceDetector, FindsADrawnFaceWhereverItIsAndNothingOnEmptyPages)
         {{640, 480}, {320, 250}, 150},
         {{1600, 600}, {250, 300}, 220}, // wide page: letterboxed input
         {{500, 1200}, {250, 900}, 200}, // tall page, face low
+        {{4000, 3000}, {3100, 2300}, 150}, // small face on a big photo: found in a tile
+        {{1170, 2532}, {160, 700}, 90},    // avatar-sized face on a phone screenshot
     };
     for (const Case& c : cases) {
         QImage img(c.page, QImage::Format_RGB888);
@@ -154,6 +157,25 @@ TEST(FaceDetector, FindsADrawnFaceWhereverItIsAndNothingOnEmptyPages)
     EXPECT_TRUE(detector.detect(blank).empty());
     EXPECT_TRUE(detector.detect(pardella::testing::gradientImage(640, 480)).empty());
     EXPECT_TRUE(detector.detect(QImage()).empty());
+}
+
+TEST(FaceDecoding, TilesCoverBigImagesWithinTheBudget)
+{
+    EXPECT_EQ(blazeface::windows({640, 480}), std::vector<QRect>{QRect(0, 0, 640, 480)});
+    EXPECT_EQ(blazeface::windows({1600, 1000}).size(), 1u);
+    for (QSize size : {QSize(4032, 3024), QSize(1170, 2532), QSize(3024, 4032), QSize(8000, 1100)}) {
+        const auto w = blazeface::windows(size);
+        ASSERT_GE(w.size(), 2u);
+        EXPECT_LE(w.size(), size_t(1 + blazeface::maxTiles));
+        EXPECT_EQ(w[0], QRect(QPoint(0, 0), size));
+        QRegion covered;
+        for (size_t i = 1; i < w.size(); ++i) {
+            EXPECT_TRUE(QRect(QPoint(0, 0), size).contains(w[i]));
+            EXPECT_EQ(w[i].width(), w[i].height());
+            covered += w[i];
+        }
+        EXPECT_EQ(covered, QRegion(QRect(QPoint(0, 0), size))) << size.width() << "x" << size.height();
+    }
 }
 
 TEST(FaceDetector, MissingOrBrokenModelFailsWithADescription)
