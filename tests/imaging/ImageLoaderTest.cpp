@@ -1,10 +1,14 @@
 #include "MetadataFixtures.h"
 
+#include "imaging/ImageEncoder.h"
 #include "imaging/ImageLoader.h"
 
 #include <QColorSpace>
 #include <QPainter>
 #include <gtest/gtest.h>
+
+#include <future>
+#include <vector>
 
 using namespace pardella;
 using namespace pardella::testing;
@@ -242,4 +246,38 @@ TEST(ImageLoader, InMemoryImageHasNoFileFacts)
     } catch (const ImageFailure& f) {
         EXPECT_EQ(f.code(), PardellaImageError::decodingFailed);
     }
+}
+
+TEST(ImageLoader, WideGamutPixelsAreConvertedToSrgb)
+{
+    // Display P3 (200, 100, 50) is about (215, 93, 30) in sRGB.
+    QImage p3(8, 8, QImage::Format_RGB32);
+    p3.fill(QColor(200, 100, 50));
+    p3.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    const LoadedImage loaded = decodeLoadedImage(encodeWithQt(p3, "png"));
+    const QRgb c = loaded.image.pixel(4, 4);
+    EXPECT_NEAR(qRed(c), 215, 3);
+    EXPECT_NEAR(qGreen(c), 93, 3);
+    EXPECT_NEAR(qBlue(c), 30, 3);
+    EXPECT_FALSE(loaded.image.colorSpace().isValid() && loaded.image.colorSpace() != QColorSpace::SRgb);
+}
+
+TEST(ImageLoader, ParallelLoadsAndEncodesAgree)
+{
+    const QByteArray jpeg = withMetadata(encodeWithQt(markedPhoto(), "jpeg"), richMetadata(6));
+    const QByteArray png = withPngTextChunks(withMetadata(encodeWithQt(distinctPixels(64, 48), "png"), richMetadata(8)),
+                                             richMetadata(8));
+    auto work = [&] {
+        const LoadedImage a = decodeLoadedImage(jpeg);
+        const LoadedImage b = decodeLoadedImage(png);
+        return std::make_pair(a.metadataReport.totalCount() + b.metadataReport.totalCount(),
+                              encodeWithoutMetadata(a.image, ExportFormat::jpeg(0.5), 0.5) +
+                                  encodeWithoutMetadata(b.image, ExportFormat::png(), 1));
+    };
+    const auto expected = work();
+    std::vector<std::future<std::pair<int, QByteArray>>> runs;
+    for (int i = 0; i < 8; ++i)
+        runs.push_back(std::async(std::launch::async, work));
+    for (auto& run : runs)
+        EXPECT_EQ(run.get(), expected);
 }
