@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <future>
 #include <set>
 
 using namespace pardella;
@@ -167,4 +168,22 @@ TEST(DetectorPass, FailsAsAWholeWhenTextDataIsMissing)
     else
         qputenv("TESSDATA_PREFIX", saved);
     EXPECT_EQ(SensitiveDetector::makeSnapshot(page.image(), chinese()).nonText.size(), 1u);
+}
+
+TEST(DetectorPass, SeveralPassesAtOnceGiveTheirOwnResults)
+{
+    std::vector<QImage> pages;
+    for (int i = 0; i < 4; ++i) {
+        Page page(700, 400);
+        page.code(ZXing::BarcodeFormat::QRCode, "page " + std::to_string(i), {60 + 40 * i, 80}, {200, 200});
+        pages.push_back(page.image());
+    }
+    std::vector<std::future<DetectionSnapshot>> runs;
+    for (const QImage& img : pages)
+        runs.push_back(std::async(std::launch::async, [&img] { return SensitiveDetector::makeSnapshot(img, chinese()); }));
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const DetectionSnapshot s = runs[i].get();
+        ASSERT_EQ(s.nonText.size(), 1u);
+        EXPECT_EQ(s.nonText[0].source.preview, QStringLiteral("page %1").arg(i));
+    }
 }
