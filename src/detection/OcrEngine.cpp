@@ -5,6 +5,8 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -100,6 +102,22 @@ private:
     int total_ = 0;
 };
 
+// The engine parallelises its networks with OpenMP; with several engines running side by
+// side those extra threads only compete (and spin) for the same cores: measured on a chat
+// screenshot, six times the processor time for a slower result. Each worker runs its engine
+// on its own thread only. The OpenMP runtime is loaded with the engine library, so it is
+// looked up at run time rather than linked.
+void keepOpenMpSerial()
+{
+    using SetInt = void (*)(int);
+    static const auto setMaxActiveLevels = reinterpret_cast<SetInt>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
+    static const auto setNumThreads = reinterpret_cast<SetInt>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+    if (setMaxActiveLevels)
+        setMaxActiveLevels(0);
+    if (setNumThreads)
+        setNumThreads(1);
+}
+
 QRectF pixelBox(const tesseract::ResultIterator& it, tesseract::PageIteratorLevel level, const Crop& crop)
 {
     int l = 0, t = 0, r = 0, b = 0;
@@ -191,6 +209,10 @@ bool isWideScalar(char32_t c)
 
 int maxEngines()
 {
+    bool ok = false;
+    const int forced = qEnvironmentVariableIntValue("OCR_ENGINES", &ok);
+    if (ok && forced > 0)
+        return std::min(forced, 16);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     return static_cast<int>(std::clamp(cores / 2, 1u, 4u));
 }
@@ -329,6 +351,7 @@ std::vector<Line> recognizeCrops(std::vector<Crop> crops, const QString& languag
     std::exception_ptr error;
 
     auto worker = [&] {
+        keepOpenMpSerial();
         try {
             if (next.load() >= queue.size())
                 return;

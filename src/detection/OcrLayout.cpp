@@ -218,7 +218,10 @@ void addCrops(std::vector<Crop>& crops, cv::Mat piece, cv::Point origin, int bac
         scale = std::min(scale, std::sqrt(kMaxCropPixels / std::max(1.0, double(piece.total()))));
         scale = std::max(scale, 1.0);
     }
-    if (scale < 1.01)
+    const int maxLine = envInt("OCR_MAX_LINE", 70);
+    if (maxLine > 0 && h > maxLine && h < 4 * maxLine)
+        scale = std::max(0.4, envInt("OCR_DOWN_TO", 36) / double(h));
+    if (std::abs(scale - 1.0) < 0.01)
         scale = 1.0;
 
     std::vector<int> cuts;
@@ -230,10 +233,10 @@ void addCrops(std::vector<Crop>& crops, cv::Mat piece, cv::Point origin, int bac
         const int stripPad = k == 0 && cuts.size() == 1 ? 0 : 10;
         const int y0 = std::max(0, top - stripPad), y1 = std::min(piece.rows, cuts[k] + stripPad);
         cv::Mat strip = piece.rowRange(y0, y1);
-        if (scale > 1.0) {
-            cv::Mat up;
-            cv::resize(strip, up, cv::Size(), scale, scale, cv::INTER_CUBIC);
-            strip = up;
+        if (scale != 1.0) {
+            cv::Mat resized;
+            cv::resize(strip, resized, cv::Size(), scale, scale, scale > 1.0 ? cv::INTER_CUBIC : cv::INTER_AREA);
+            strip = resized;
         }
         cv::Mat padded;
         cv::copyMakeBorder(strip, padded, kPad, kPad, kPad, kPad, cv::BORDER_CONSTANT, background);
