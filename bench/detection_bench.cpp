@@ -3,15 +3,23 @@
 // screenshot, a form and a photographed document. The parts are timed on their own too.
 // Set PARDELLA_BENCH_DUMP to a folder to also write the images there as PNG (for timing
 // other tools on the same input).
+//
+// `detection_bench --recall[=N]` instead measures what the whole pass masks on N generated
+// images of each kind (chats in light, dark and traditional Chinese, receipts, forms,
+// photographed documents): the share of planted private values whose every ink pixel lies
+// inside a detected region, and the regions that cover no planted value (decoys such as
+// dates, times and versions, or other text).
 #include "detection/BarcodeDetector.h"
 #include "detection/FaceDetector.h"
 #include "detection/SensitiveDetector.h"
 #include "detection/TextRecognizer.h"
+#include "ocr_fixtures.h"
 
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
@@ -20,6 +28,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstring>
 #include <map>
 
 using namespace pardella;
@@ -243,6 +253,75 @@ BENCHMARK(BM_Barcodes)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseReal
 BENCHMARK(BM_Faces)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MakeCandidates)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+struct Tally {
+    int items = 0;
+    int covered = 0;
+    int unplanted = 0;
+    double seconds = 0;
+    int images = 0;
+};
+
+int runRecall(int perKind)
+{
+    const auto fixtures = ocrfix::allFixtures(perKind);
+    const DetectionOptions options{defaultEnabledCategories(), {}};
+    SensitiveDetector::detectRegions(fixtures.front().image, options, settings()); // start the engines
+    std::map<QString, Tally> byKind, byItem;
+    Tally all;
+    for (const auto& fx : fixtures) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto regions = SensitiveDetector::detectRegions(fx.image, options, settings());
+        const double seconds = timer.elapsed() / 1000.0;
+        const double W = fx.image.width(), H = fx.image.height();
+        std::vector<QRectF> px;
+        for (const auto& r : regions)
+            px.emplace_back(r.normalizedRect.x() * W, r.normalizedRect.y() * H, r.normalizedRect.width() * W,
+                            r.normalizedRect.height() * H);
+        std::vector<bool> touchesPlanted(px.size(), false);
+        Tally& k = byKind[fx.kind];
+        k.seconds += seconds;
+        ++k.images;
+        for (const auto& item : fx.items) {
+            int missing = 0;
+            for (const QPoint& p : item.ink) {
+                const QPointF c(p.x() + 0.5, p.y() + 0.5);
+                bool in = false;
+                for (size_t i = 0; i < px.size(); ++i)
+                    if (px[i].contains(c)) {
+                        in = true;
+                        touchesPlanted[i] = true;
+                    }
+                missing += !in;
+            }
+            const bool ok = missing == 0;
+            for (Tally* t : {&k, &byItem[item.kind], &all}) {
+                ++t->items;
+                t->covered += ok;
+            }
+            if (!ok && qEnvironmentVariableIsSet("PARDELLA_RECALL_VERBOSE"))
+                std::printf("  missed %s %s: %d of %zu ink pixels\n", qPrintable(fx.name), qPrintable(item.text),
+                            missing, item.ink.size());
+        }
+        for (size_t i = 0; i < px.size(); ++i)
+            if (!touchesPlanted[i]) {
+                ++k.unplanted;
+                ++all.unplanted;
+                if (qEnvironmentVariableIsSet("PARDELLA_RECALL_VERBOSE"))
+                    std::printf("  unplanted %s: %s\n", qPrintable(fx.name), qPrintable(regions[i].source.preview));
+            }
+    }
+    std::printf("%-12s %7s %9s %8s %10s\n", "kind", "values", "covered", "recall", "unplanted");
+    for (const auto& [name, t] : byKind)
+        std::printf("%-12s %7d %9d %7.1f%% %10d   %.2f s per image\n", qPrintable(name), t.items, t.covered,
+                    100.0 * t.covered / std::max(1, t.items), t.unplanted, t.seconds / std::max(1, t.images));
+    for (const auto& [name, t] : byItem)
+        std::printf("%-12s %7d %9d %7.1f%%\n", qPrintable(name), t.items, t.covered, 100.0 * t.covered / std::max(1, t.items));
+    std::printf("%-12s %7d %9d %7.1f%% %10d\n", "all", all.items, all.covered, 100.0 * all.covered / std::max(1, all.items),
+                all.unplanted);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -250,6 +329,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--recall", 8) == 0)
+            return runRecall(argv[i][8] == '=' ? std::max(1, std::atoi(argv[i] + 9)) : 3);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
