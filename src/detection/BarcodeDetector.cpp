@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <new>
 
 namespace pardella {
 
@@ -132,6 +133,8 @@ std::vector<DetectedBarcode> detectBarcodes(const QImage& greyIn)
     const QImage grey = greyIn.format() == QImage::Format_Grayscale8
                             ? greyIn
                             : greyIn.convertToFormat(QImage::Format_Grayscale8);
+    if (grey.isNull())
+        throw std::bad_alloc(); // a copy that could not be made must not read as "no code"
 
     const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
                                 int(grey.bytesPerLine()));

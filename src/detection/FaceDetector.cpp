@@ -9,6 +9,7 @@
 #include <opencv2/dnn.hpp>
 
 #include <algorithm>
+#include <new>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -220,6 +221,8 @@ std::vector<blazeface::Candidate> runWindow(cv::dnn::Net& net, const QImage& ima
     {
         const QImage part = window == image.rect() ? image : image.copy(window);
         const QImage small = part.scaled(sw, sh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (small.isNull())
+            throw std::bad_alloc(); // never report "no face" for a window that was not searched
         QPainter p(&input);
         p.fillRect(ox, oy, sw, sh, Qt::white);
         p.drawImage(ox, oy, small);
@@ -330,6 +333,8 @@ std::vector<DetectedFace> FaceDetector::detect(const QImage& image) const
     // The whole image finds large faces; on big images, tiles find the small ones too.
     const QImage rgb = image.hasAlphaChannel() ? [&] {
         QImage flat(image.size(), QImage::Format_RGB888);
+        if (flat.isNull())
+            throw std::bad_alloc();
         flat.fill(Qt::white);
         QPainter p(&flat);
         p.drawImage(0, 0, image);

@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <new>
 #include <exception>
 #include <future>
 
@@ -82,11 +83,16 @@ DetectionSnapshot performPass(const QImage& image, const RecognitionSettings& se
     };
     auto nonText = std::async(std::launch::async, [&image, &faceDetector] {
         const QImage flat = flattenedRgb(image);
+        if (flat.isNull())
+            throw std::bad_alloc(); // a copy that could not be made must not read as "nothing found"
         auto faces = std::async(std::launch::async, [&flat, &faceDetector] { return faceDetector.detect(flat); });
         NonText found;
         std::exception_ptr barcodeError;
         try {
-            found.barcodes = detectBarcodes(flat.convertToFormat(QImage::Format_Grayscale8));
+            const QImage grey = flat.convertToFormat(QImage::Format_Grayscale8);
+            if (grey.isNull())
+                throw std::bad_alloc();
+            found.barcodes = detectBarcodes(grey);
         } catch (...) {
             barcodeError = std::current_exception();
         }
