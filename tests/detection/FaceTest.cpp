@@ -7,6 +7,7 @@
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 
+#include <QFile>
 #include <QPainter>
 #include <QRegion>
 #include <QRadialGradient>
@@ -190,6 +191,17 @@ TEST(FaceDetector, MissingOrBrokenModelFailsWithADescription)
             EXPECT_EQ(e.message(), QStringLiteral("缺少人脸检测模型。"));
         }
     }
+    // The environment variable takes the place of the installed model.
+    const QByteArray saved = qgetenv("PARDELLA_FACE_MODEL");
+    qputenv("PARDELLA_FACE_MODEL", QFile::encodeName(dir.file("absent.onnx")));
+    EXPECT_EQ(defaultFaceModelPath(), dir.file("absent.onnx"));
+    EXPECT_THROW(FaceDetector(), DetectionError);
+    if (saved.isEmpty())
+        qunsetenv("PARDELLA_FACE_MODEL");
+    else
+        qputenv("PARDELLA_FACE_MODEL", saved);
+    EXPECT_NO_THROW(FaceDetector());
+
     RecognitionSettings settings;
     settings.faceModelPath = dir.file("absent.onnx");
     QImage page(200, 100, QImage::Format_RGB888);
