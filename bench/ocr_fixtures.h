@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -428,6 +429,26 @@ inline Fixture photo(quint32 seed)
     return fx;
 }
 
+// A screenshot shared at half size (small text).
+inline Fixture halfSize(Fixture fx, const QString& kind)
+{
+    fx.name = kind + fx.name.mid(fx.name.lastIndexOf('-'));
+    fx.kind = kind;
+    fx.image = fx.image.scaled(fx.image.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (Item& item : fx.items) {
+        std::vector<QPoint> half;
+        for (const QPoint& p : item.ink) {
+            const QPoint q(p.x() / 2, p.y() / 2);
+            if (half.empty() || half.back() != q)
+                half.push_back(q);
+        }
+        std::sort(half.begin(), half.end(), [](QPoint a, QPoint b) { return std::make_pair(a.y(), a.x()) < std::make_pair(b.y(), b.x()); });
+        half.erase(std::unique(half.begin(), half.end()), half.end());
+        item.ink = std::move(half);
+    }
+    return fx;
+}
+
 inline std::vector<Fixture> allFixtures(int perKind)
 {
     std::vector<Fixture> out;
@@ -439,6 +460,7 @@ inline std::vector<Fixture> allFixtures(int perKind)
         out.push_back(receipt(seed));
         out.push_back(form(seed));
         out.push_back(photo(seed));
+        out.push_back(halfSize(lightChat(seed), "chat-half"));
     }
     return out;
 }

@@ -20,14 +20,6 @@ namespace pardella::ocr {
 
 namespace {
 
-QString tessdataDir()
-{
-    const QByteArray env = qgetenv("TESSDATA_PREFIX");
-    if (!env.isEmpty())
-        return QString::fromLocal8Bit(env);
-    return QStringLiteral("/usr/share/tesseract-ocr/5/tessdata");
-}
-
 QString missingDataMessage(const QString& languages)
 {
     return QStringLiteral("无法启动离线文字识别：缺少文字识别数据（%1）。").arg(languages);
@@ -74,14 +66,14 @@ public:
         }
         lock.unlock();
         auto api = std::make_unique<Api>();
-        const QByteArray dir = tessdataDir().toLocal8Bit();
-        const QByteArray langs = languages.toLatin1();
+        const QByteArray dir = languages.section(QLatin1Char('|'), 0, 0).toLocal8Bit();
+        const QByteArray langs = languages.section(QLatin1Char('|'), 1).toLatin1();
         if (api->Init(dir.constData(), langs.constData(), tesseract::OEM_LSTM_ONLY) != 0) {
             api.reset();
             std::lock_guard relock(mutex_);
             --total_;
             available_.notify_one();
-            throw DetectionError(missingDataMessage(languages));
+            throw DetectionError(missingDataMessage(QString::fromLatin1(langs)));
         }
         api->SetVariable("debug_file", "/dev/null");
         return api;
@@ -202,6 +194,14 @@ QRectF toRecognitionSpace(const QRectF& r, QSizeF size)
 
 } // namespace
 
+QString tessdataDir()
+{
+    const QByteArray env = qgetenv("TESSDATA_PREFIX");
+    if (!env.isEmpty())
+        return QString::fromLocal8Bit(env);
+    return QStringLiteral("/usr/share/tesseract-ocr/5/tessdata");
+}
+
 bool isWideScalar(char32_t c)
 {
     return c >= 0x2E80;
@@ -209,10 +209,6 @@ bool isWideScalar(char32_t c)
 
 int maxEngines()
 {
-    bool ok = false;
-    const int forced = qEnvironmentVariableIntValue("OCR_ENGINES", &ok);
-    if (ok && forced > 0)
-        return std::min(forced, 16);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     return static_cast<int>(std::clamp(cores / 2, 1u, 4u));
 }
@@ -335,8 +331,10 @@ std::optional<RecognizedLine> composeLine(const Line& line, QSizeF imageSize)
     return out;
 }
 
-std::vector<Line> recognizeCrops(std::vector<Crop> crops, const QString& languages)
+std::vector<Line> recognizeCrops(std::vector<Crop> crops, const QString& tesseractLanguages)
 {
+    // Engines are kept per data folder and language string.
+    const QString languages = tessdataDir() + QLatin1Char('|') + tesseractLanguages;
     std::vector<std::vector<Line>> results(crops.size());
     // Largest crops first so that the work spreads evenly over the engines.
     std::vector<size_t> queue(crops.size());

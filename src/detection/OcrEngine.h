@@ -55,6 +55,9 @@ std::optional<RecognizedLine> composeLine(const Line& line, QSizeF imageSize);
 // engine cannot start.
 std::vector<Line> recognizeCrops(std::vector<Crop> crops, const QString& languages);
 
+// The folder of the engine's data files: TESSDATA_PREFIX when set, else the system folder.
+QString tessdataDir();
+
 // Number of engines the pool keeps at most.
 int maxEngines();
 

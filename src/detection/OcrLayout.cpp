@@ -19,7 +19,6 @@ struct Block {
     int colour = 255; // gray level of the flat region
     double contentLevel = 0; // mean gray of the content inside
     int parent = -1;
-    double areaShare = 0; // of the page
 };
 
 cv::Mat grayMat(const QImage& gray)
@@ -52,7 +51,6 @@ std::vector<Block> findBlocks(const QImage& rgb, const cv::Mat& gray)
 
     cv::Mat labels, stats, centroids;
     const int n = cv::connectedComponentsWithStats(flat, labels, stats, centroids, 4, CV_32S);
-    const double pageArea = double(half.cols) * half.rows;
     const double sx = double(rgb.width()) / half.cols, sy = double(rgb.height()) / half.rows;
     std::vector<Block> blocks;
     for (int i = 1; i < n; ++i) {
@@ -86,7 +84,6 @@ std::vector<Block> findBlocks(const QImage& rgb, const cv::Mat& gray)
         holesFull = b.filled & cv::Mat(~compFull);
         b.colour = int(std::lround(cv::mean(gray(b.box), compFull)[0]));
         b.contentLevel = cv::mean(gray(b.box), holesFull)[0];
-        b.areaShare = filledArea / pageArea;
         blocks.push_back(std::move(b));
     }
     // Nest: the parent is the smallest block whose box contains this one.
@@ -147,14 +144,10 @@ int medianLevel(const cv::Mat& m)
 }
 
 constexpr int kPad = 12;
-constexpr double kMaxCropPixels = 2.5e6;
-
-int envInt(const char* name, int fallback)
-{
-    bool ok = false;
-    const int v = qEnvironmentVariableIntValue(name, &ok);
-    return ok ? v : fallback;
-}
+constexpr double kMaxCropPixels = 2.5e6; // budget for upscaled crops
+constexpr int kSmallLine = 24;           // lines below this height are scaled up to about 32 px
+constexpr int kLargeLine = 70;           // lines above this height are scaled down to about 36 px
+constexpr int kPageSegMode = 6;          // one uniform block of text
 
 // Rows where a big crop can be cut: the middles of runs of at least 6 blank rows (no pixel
 // further than 40 levels from the background), so that every strip is at least 200 rows.
@@ -184,49 +177,32 @@ std::vector<int> stripCuts(const cv::Mat& m, int background, int target)
 }
 
 // Makes the crops of one piece of the page: inverted when its content is lighter than its
-// background, optionally contrast-stretched, upscaled when its lines are small, cut into
-// strips at blank rows when big, each padded with the background.
-void addCrops(std::vector<Crop>& crops, cv::Mat piece, cv::Point origin, int background, bool invert, bool stretch,
-              int psm, int order)
+// background, scaled up when its lines are small and down when they are very large, cut into
+// strips at blank rows when big, each padded with the background. (Measured on generated
+// chats, receipts, forms and photos: a contrast stretch of small blocks gained nothing, one
+// uniform block per crop (page segmentation 6) read as much as sparse text (11) or columns
+// (4) in less time, and text lines taller than about 70 px read better at about 36 px.)
+void addCrops(std::vector<Crop>& crops, cv::Mat piece, cv::Point origin, int background, bool invert, int order)
 {
     if (invert) {
         piece = 255 - piece;
         background = 255 - background;
     }
-    if (stretch) {
-        // Darkest 0.5 % to black, the background to white.
-        int hist[256] = {};
-        for (int y = 0; y < piece.rows; ++y)
-            for (int x = 0; x < piece.cols; ++x)
-                ++hist[piece.at<uchar>(y, x)];
-        const long limit = long(piece.total() / 200);
-        long sum = 0;
-        int lo = 0;
-        while (lo < 255 && (sum += hist[lo]) <= limit)
-            ++lo;
-        if (background - lo > 30) {
-            cv::Mat stretched;
-            piece.convertTo(stretched, CV_8U, 255.0 / (background - lo), -lo * 255.0 / (background - lo));
-            piece = stretched;
-            background = 255;
-        }
-    }
     double scale = 1.0;
     const int h = lineHeight(piece, background);
-    if (h > 0 && h < envInt("OCR_MIN_LINE", 24)) {
+    if (h > 0 && h < kSmallLine) {
         scale = std::min(3.0, 32.0 / h);
         scale = std::min(scale, std::sqrt(kMaxCropPixels / std::max(1.0, double(piece.total()))));
         scale = std::max(scale, 1.0);
     }
-    const int maxLine = envInt("OCR_MAX_LINE", 70);
-    if (maxLine > 0 && h > maxLine && h < 4 * maxLine)
-        scale = std::max(0.4, envInt("OCR_DOWN_TO", 36) / double(h));
+    if (h > kLargeLine && h < 4 * kLargeLine)
+        scale = std::max(0.4, 36.0 / h);
     if (std::abs(scale - 1.0) < 0.01)
         scale = 1.0;
 
     std::vector<int> cuts;
     if (piece.total() > 600000 && piece.rows >= 400)
-        cuts = stripCuts(piece, background, std::max(200, piece.rows / envInt("OCR_STRIPS", 8)));
+        cuts = stripCuts(piece, background, std::max(200, piece.rows / 8));
     cuts.push_back(piece.rows);
     int top = 0;
     for (size_t k = 0; k < cuts.size(); ++k) {
@@ -244,7 +220,7 @@ void addCrops(std::vector<Crop>& crops, cv::Mat piece, cv::Point origin, int bac
         c.gray = toQImage(padded);
         c.scale = scale;
         c.origin = QPointF(origin.x - kPad / scale, origin.y + y0 - kPad / scale);
-        c.pageSegMode = psm;
+        c.pageSegMode = kPageSegMode;
         c.order = order * 1000 + int(k);
         crops.push_back(std::move(c));
         top = cuts[k];
@@ -323,9 +299,7 @@ std::vector<Crop> layoutCrops(const QImage& rgb, const QImage& grayImage)
         piece.setTo(b.colour, cv::Mat(~keep));
         if (!hasInk(piece, b.colour))
             continue;
-        const bool small = b.areaShare < 0.15;
-        addCrops(crops, piece, b.box.tl(), b.colour, b.contentLevel > b.colour, small,
-                 small ? envInt("OCR_PSM_SMALL", 6) : envInt("OCR_PSM_BIG", 6), position++);
+        addCrops(crops, piece, b.box.tl(), b.colour, b.contentLevel > b.colour, position++);
     }
 
     // The rest of the page, with the top-level blocks painted over.
@@ -339,7 +313,7 @@ std::vector<Crop> layoutCrops(const QImage& rgb, const QImage& grayImage)
         rest(b.box).setTo(restLevel, mask);
     }
     if (blocks.empty() || hasInk(rest, restLevel))
-        addCrops(crops, rest, {0, 0}, restLevel, false, false, envInt("OCR_PSM_REST", 6), 0);
+        addCrops(crops, rest, {0, 0}, restLevel, false, 0);
     return crops;
 }
 

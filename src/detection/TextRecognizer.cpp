@@ -46,11 +46,8 @@ QString tesseractLanguagesFor(const QStringList& recognitionLanguages, const QSt
 
 QStringList installedTesseractLanguages()
 {
-    QString dir = QString::fromLocal8Bit(qgetenv("TESSDATA_PREFIX"));
-    if (dir.isEmpty())
-        dir = QStringLiteral("/usr/share/tesseract-ocr/5/tessdata");
     QStringList out;
-    for (const QString& f : QDir(dir).entryList({QStringLiteral("*.traineddata")}, QDir::Files | QDir::Readable))
+    for (const QString& f : QDir(ocr::tessdataDir()).entryList({QStringLiteral("*.traineddata")}, QDir::Files | QDir::Readable))
         out << f.chopped(int(sizeof(".traineddata") - 1));
     return out;
 }
