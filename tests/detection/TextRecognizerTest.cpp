@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 using namespace pardella;
 
 namespace {
@@ -258,12 +260,78 @@ TEST(TextRecognition, ReadsTextOnTransparentAndDarkBackgrounds)
     expectRecognisedAndCovered(dark, recognizeText(dark.image, {"en-US"}));
 }
 
+TEST(TextRecognition, ReadsChatBubblesOfBothPolaritiesInImageCoordinates)
+{
+    // A light-green bubble and a dark bubble on a grey page, and a line on the page itself.
+    const QSize size(1000, 760);
+    Page page{QImage(size, QImage::Format_ARGB32_Premultiplied), {}};
+    page.image.fill(QColor("#EDEDED"));
+    QFont font;
+    font.setFamilies({"Noto Sans CJK SC"});
+    font.setPixelSize(36);
+    const QFontMetricsF fm(font);
+    struct Bubble {
+        QColor fill, ink;
+        QString label, value;
+        double x, y;
+    };
+    const Bubble bubbles[] = {
+        {QColor("#95EC69"), QColor("#191919"), "手机号 ", "13800138000", 330, 80},
+        {QColor("#2C2C2C"), QColor("#D8D8D8"), "Email: ", "alice@example.com", 60, 300},
+        {QColor("#EDEDED"), QColor("#333333"), "姓名：", "张三", 60, 560},
+    };
+    QPainter p(&page.image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setFont(font);
+    for (const Bubble& b : bubbles) {
+        const double w = fm.horizontalAdvance(b.label + b.value) + 80, h = fm.height() + 60;
+        p.setPen(Qt::NoPen);
+        p.setBrush(b.fill);
+        p.drawRoundedRect(QRectF(b.x, b.y, w, h), 14, 14);
+        const QPointF origin(b.x + 40, b.y + 30 + fm.ascent());
+        p.setPen(b.ink);
+        p.drawText(origin, b.label + b.value);
+        PlantedValue v{b.value, QImage(size, QImage::Format_ARGB32_Premultiplied)};
+        v.ink.fill(Qt::transparent);
+        QPainter m(&v.ink);
+        m.setFont(font);
+        m.setPen(Qt::black);
+        m.drawText(origin + QPointF(fm.horizontalAdvance(b.label), 0), b.value);
+        m.end();
+        page.values.push_back(std::move(v));
+    }
+    p.end();
+    expectRecognisedAndCovered(page, recognizeText(page.image, {"zh-CN"}));
+}
+
+TEST(TextRecognition, ConcurrentCallsGiveTheSameLines)
+{
+    const Page page = renderPage({900, 400}, Qt::white, Qt::black, 30, {kPrivateLines[1], kPrivateLines[2]});
+    auto texts = [&] {
+        QStringList out;
+        for (const auto& line : recognizeText(page.image, {"zh-CN"}))
+            out << line.text.value_or(QString());
+        return out;
+    };
+    std::vector<std::future<QStringList>> runs;
+    for (int i = 0; i < 3; ++i)
+        runs.push_back(std::async(std::launch::async, texts));
+    const QStringList first = runs[0].get();
+    EXPECT_TRUE(first.join('\n').contains("13800138000")) << first.join('\n').toStdString();
+    for (size_t i = 1; i < runs.size(); ++i)
+        EXPECT_EQ(runs[i].get(), first);
+}
+
 TEST(TextRecognition, BlankImageGivesNoLinesAndMissingDataFails)
 {
+    for (QSize size : {QSize(400, 300), QSize(1, 1), QSize(3, 2000), QSize(2000, 2)}) {
+        QImage blank(size, QImage::Format_ARGB32_Premultiplied);
+        blank.fill(Qt::white);
+        EXPECT_TRUE(recognizeText(blank, {"zh-CN"}).empty()) << size.width() << "x" << size.height();
+    }
+    EXPECT_THROW(recognizeText(QImage(), {"zh-CN"}), DetectionError);
     QImage blank(400, 300, QImage::Format_ARGB32_Premultiplied);
     blank.fill(Qt::white);
-    EXPECT_TRUE(recognizeText(blank, {"zh-CN"}).empty());
-    EXPECT_THROW(recognizeText(QImage(), {"zh-CN"}), DetectionError);
 
     pardella::testing::TempDir empty;
     const QByteArray saved = qgetenv("TESSDATA_PREFIX");
