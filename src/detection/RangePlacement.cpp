@@ -72,6 +72,13 @@ bool isEmptyBox(const QRectF& box)
     return !(n.width() > 0 && n.height() > 0);
 }
 
+bool hasCharacterBoxes(const RecognizedLine& line)
+{
+    return line.rangeBoxBehaviour == RecognizedLine::RangeBoxBehaviour::fromBoxes && line.text &&
+           !line.characterBoxes.empty() &&
+           line.characterBoxes.size() == size_t(splitCharacters(*line.text).size());
+}
+
 std::optional<QRectF> rangeBox(const RecognizedLine& line, int start, int end)
 {
     using B = RecognizedLine::RangeBoxBehaviour;
@@ -91,7 +98,7 @@ std::optional<QRectF> rangeBox(const RecognizedLine& line, int start, int end)
     start = std::max(start, 0);
     end = std::min(end, count);
     std::optional<QRectF> box;
-    if (!line.characterBoxes.empty() && int(line.characterBoxes.size()) == count) {
+    if (hasCharacterBoxes(line)) {
         for (int i = start; i < end; ++i)
             if (usableBox(line.characterBoxes[size_t(i)]))
                 box = unite(box, line.characterBoxes[size_t(i)]);
@@ -139,8 +146,13 @@ QRectF rectForTextRange(int start, int end, const RecognizedLine& line, bool nar
         const QRectF b = rangeRect->normalized();
         if (narrow && m < w) {
             const std::optional<QRectF> wordRect = rangeBox(line, ws, we);
-            if (wordRect && !isEmptyBox(*wordRect) && b.width() >= 0.95 * wordRect->normalized().width())
-                return interpolatedRangeRect(word, start - ws, end - ws, wordRect->normalized());
+            if (wordRect && !isEmptyBox(*wordRect) && b.width() >= 0.95 * wordRect->normalized().width()) {
+                const QRectF estimate = interpolatedRangeRect(word, start - ws, end - ws, wordRect->normalized());
+                // A box built from the characters' own cells is exact, and the estimate can
+                // sit beside the characters when the rest of the word is narrower than its
+                // weight (a full-width colon before a long number): keep both.
+                return hasCharacterBoxes(line) ? estimate.united(b) : estimate;
+            }
         }
         return *rangeRect;
     }

@@ -23,6 +23,9 @@ bool containsWideScalar(QStringView text);
 // True for a rectangle of zero (or undefined) width or height after standardizing.
 bool isEmptyBox(const QRectF& box);
 
+// True when the line carries one box per character of its text (and no test behaviour).
+bool hasCharacterBoxes(const RecognizedLine& line);
+
 // The line's box for the character range [start, end) of its text, recognition space:
 // the union of the per-character boxes inside the range; without per-character boxes, the
 // union of the boxes of the words the range touches. No box when none of them has one.
@@ -34,7 +37,10 @@ std::optional<QRectF> rangeBox(const RecognizedLine& line, int start, int end);
 QRectF interpolatedRangeRect(const QStringList& piece, int start, int end, const QRectF& box);
 
 // The box to use for the range [start, end) of the line's text (recognition space).
-// `narrow` means the range may be part of a word whose box the platform gave for it.
+// `narrow` means the range may be part of a word whose box the platform gave for it. When
+// the range box is nearly as wide as its word's box it is taken for a word-wide box and the
+// range is placed by weight inside the word; when it came from per-character boxes, it is
+// kept as well.
 // Throws DetectionError when the line's box operation fails.
 QRectF rectForTextRange(int start, int end, const RecognizedLine& line, bool narrow, const QRectF& lineBox);
 

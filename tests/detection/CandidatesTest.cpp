@@ -125,6 +125,20 @@ TEST(Candidates, RangePlacementRules)
         line.words = {{0, n, L}};
         return line;
     };
+    // A narrow full-width colon before 20 letters: the range box covers 20 of 20.3 cells.
+    auto colonFirst = [&](bool characterBoxes) {
+        const QString text = QStringLiteral("：ABCDEFGHIJKLMNOPQRST");
+        RecognizedLine line = laidOut(text, L, false);
+        const double cell = L.width() / 20.3;
+        if (characterBoxes) {
+            line.characterBoxes.push_back(QRectF(L.x(), L.y(), 0.3 * cell, L.height()));
+            for (int i = 0; i < 20; ++i)
+                line.characterBoxes.push_back(QRectF(L.x() + (0.3 + i) * cell, L.y(), cell, L.height()));
+        }
+        return line;
+    };
+    const QRectF letters(L.x() + L.width() * 0.3 / 20.3, L.y(), L.width() * 20 / 20.3, L.height());
+    const QRectF estimate(L.x() + L.width() * 1.85 / 21.85, L.y(), L.width() * 20 / 21.85, L.height());
     struct Case {
         const char* name;
         RecognizedLine line;
@@ -150,6 +164,10 @@ TEST(Candidates, RangePlacementRules)
          C::customKeyword, QRectF(L.x() + 0.2 * L.width(), L.y(), 0.4 * L.width(), L.height())},
         {"no box, mixed widths", withBehaviour(laidOut("中中ab", L), Behaviour::noBox), {"ab"}, C::customKeyword,
          QRectF(L.x() + L.width() * 3.7 / 5.7, L.y(), L.width() * 2 / 5.7, L.height())},
+        // Nearly word-wide: placed by weight, and an exact per-character box is kept too.
+        {"nearly word-wide, word box", colonFirst(false), {"ABCDEFGHIJKLMNOPQRST"}, C::customKeyword, estimate},
+        {"nearly word-wide, character boxes", colonFirst(true), {"ABCDEFGHIJKLMNOPQRST"}, C::customKeyword,
+         letters},
         // Offsets inside a word box count from the word's start, not the line's.
         {"second word, word box", laidOut("ab cdXYgh", L, false), {"XY"}, C::customKeyword,
          QRectF(L.x() + L.width() * 5 / 9, L.y(), L.width() * 2 / 9, L.height())},
