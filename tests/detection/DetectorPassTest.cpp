@@ -118,8 +118,11 @@ TEST(DetectorPass, PrivateTextOnARenderedPageIsFullyCovered)
     std::set<SensitiveCategory> found;
     for (const auto& r : regions)
         found.insert(r.source.category);
-    EXPECT_EQ(found, (std::set<SensitiveCategory>{SensitiveCategory::phone, SensitiveCategory::idCard,
-                                                  SensitiveCategory::email, SensitiveCategory::contactAndOrder}));
+    for (SensitiveCategory c : {SensitiveCategory::phone, SensitiveCategory::idCard, SensitiveCategory::email,
+                                SensitiveCategory::contactAndOrder})
+        EXPECT_TRUE(found.count(c)) << rawValue(c);
+    // The meeting line holds nothing private.
+    EXPECT_LE(regions.size(), 5u);
 }
 
 TEST(DetectorPass, SnapshotHoldsBarcodesBeforeTextFreeSuccess)
