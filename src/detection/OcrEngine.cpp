@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace pardella::ocr {
@@ -373,8 +374,13 @@ std::vector<Line> recognizeCrops(std::vector<Crop> crops, const QString& tessera
 
     const int workers = std::min<int>(maxEngines(), static_cast<int>(crops.size()));
     std::vector<std::thread> threads;
-    for (int i = 1; i < workers; ++i)
-        threads.emplace_back(worker);
+    for (int i = 1; i < workers; ++i) {
+        try {
+            threads.emplace_back(worker);
+        } catch (const std::system_error&) {
+            break; // fewer workers share the crops
+        }
+    }
     worker();
     for (auto& t : threads)
         t.join();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace pardella::ocr {
 
@@ -30,6 +31,8 @@ cv::Mat grayMat(const QImage& gray)
 QImage toQImage(const cv::Mat& m)
 {
     QImage out(m.cols, m.rows, QImage::Format_Grayscale8);
+    if (out.isNull())
+        throw std::bad_alloc();
     for (int y = 0; y < m.rows; ++y)
         std::copy_n(m.ptr<uchar>(y), m.cols, out.scanLine(y));
     return out;
@@ -244,6 +247,8 @@ bool hasInk(const cv::Mat& m, int background)
 QImage flattenedOnWhite(const QImage& image)
 {
     QImage out(image.size(), QImage::Format_RGB32);
+    if (out.isNull())
+        return out;
     out.fill(Qt::white);
     QPainter p(&out);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -255,6 +260,8 @@ QImage flattenedOnWhite(const QImage& image)
 QImage luminance(const QImage& rgb)
 {
     QImage gray(rgb.size(), QImage::Format_Grayscale8);
+    if (gray.isNull())
+        return gray;
     for (int y = 0; y < rgb.height(); ++y) {
         const auto* src = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
         uchar* dst = gray.scanLine(y);

@@ -11,10 +11,11 @@
 
 namespace pardella::ocr {
 
-// The image composited on white (transparent pixels become white), Format_RGB32.
+// The image composited on white (transparent pixels become white), Format_RGB32; a null
+// image when it cannot be allocated.
 QImage flattenedOnWhite(const QImage& image);
 
-// One 8-bit luminance channel of an opaque image.
+// One 8-bit luminance channel of an opaque image; a null image when it cannot be allocated.
 QImage luminance(const QImage& rgb);
 
 // The crops to recognise for an opaque image and its luminance; every crop maps back into

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QLocale>
 
+#include <new>
+
 namespace pardella {
 
 const QStringList& chineseFirstLanguages()
@@ -61,20 +63,32 @@ std::vector<RecognizedLine> recognizeText(const QImage& image, const QStringList
 {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         throw DetectionError(QStringLiteral("无法识别文字：图片为空或无法读取。"));
-    const QString languages =
-        tesseractLanguagesFor(recognitionLanguagesFor(preferredLanguages), installedTesseractLanguages());
-    if (languages.isEmpty())
-        throw DetectionError(QStringLiteral("无法启动离线文字识别：缺少文字识别数据（chi_sim、chi_tra、eng）。"));
-
-    const QImage rgb = ocr::flattenedOnWhite(image);
-    const QImage gray = ocr::luminance(rgb);
-    std::vector<ocr::Line> lines = ocr::recognizeCrops(ocr::layoutCrops(rgb, gray), languages);
-    std::vector<RecognizedLine> out;
-    const QSizeF size(image.width(), image.height());
-    for (const ocr::Line& line : lines)
-        if (auto composed = ocr::composeLine(line, size))
-            out.push_back(std::move(*composed));
-    return out;
+    const QStringList& wanted = recognitionLanguagesFor(preferredLanguages);
+    const QString languages = tesseractLanguagesFor(wanted, installedTesseractLanguages());
+    if (languages.isEmpty()) {
+        static const QStringList known{"chi_sim", "chi_tra", "eng", "jpn", "kor", "fra", "deu", "spa"};
+        throw DetectionError(QStringLiteral("无法启动离线文字识别：缺少文字识别数据（%1）。")
+                                 .arg(tesseractLanguagesFor(wanted, known).replace(QLatin1Char('+'), QStringLiteral("、"))));
+    }
+    try {
+        const QImage rgb = ocr::flattenedOnWhite(image);
+        const QImage gray = rgb.isNull() ? QImage() : ocr::luminance(rgb);
+        if (gray.isNull())
+            throw std::bad_alloc();
+        std::vector<ocr::Line> lines = ocr::recognizeCrops(ocr::layoutCrops(rgb, gray), languages);
+        std::vector<RecognizedLine> out;
+        const QSizeF size(image.width(), image.height());
+        for (const ocr::Line& line : lines)
+            if (auto composed = ocr::composeLine(line, size))
+                out.push_back(std::move(*composed));
+        return out;
+    } catch (const DetectionError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw DetectionError(QStringLiteral("文字识别失败：图片过大，内存不足。"));
+    } catch (const std::exception&) {
+        throw DetectionError(QStringLiteral("文字识别失败。"));
+    }
 }
 
 } // namespace pardella
