@@ -1,9 +1,29 @@
+#include "MainWindow.h"
+#include "ui/Theme.h"
+
 #include <QApplication>
-#include <QTextStream>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QTextStream(stdout) << QStringLiteral("Pardella: the editor window is not built yet.\n");
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("Pardella"));
+    QApplication::setOrganizationName(QStringLiteral("Pardella"));
+
+    // ---- Render mode -----------------------------------------------------------------
+    // The "--render-demo" / "--render-promo" switch is examined here, before any window
+    // exists; when it starts a pipeline, the program runs that and never reaches the window
+    // below.
+    // ---------------------------------------------------------------------------------
+
+    pardella::theme::applyApplicationLook(app);
+    pardella::PardellaApp pardellaApp;
+    pardella::MainWindow window(pardellaApp);
+    window.show();
+
+    // Files named on the command line are open requests, handled once the window is up.
+    const QStringList requests = pardella::openRequestArguments(QApplication::arguments());
+    if (!requests.isEmpty())
+        QTimer::singleShot(0, &window, [&window, requests] { window.openRequests(requests); });
+    return app.exec();
 }

@@ -54,3 +54,203 @@ void setTextColor(QWidget* widget, const QColor& color)
 }
 
 } // namespace pardella::theme
+
+#include "Symbols.h"
+
+#include <QPainter>
+
+namespace pardella {
+
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QWidget(parent), text_(text)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void ElidedLabel::setText(const QString& text)
+{
+    if (text_ == text)
+        return;
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
+void ElidedLabel::setMinimumScale(qreal scale)
+{
+    minimumScale_ = std::clamp<qreal>(scale, 0.1, 1.0);
+    update();
+}
+
+void ElidedLabel::setColor(const QColor& color)
+{
+    color_ = color;
+    update();
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    return QSize(fm.horizontalAdvance(text_) + 1, fm.height());
+}
+
+QSize ElidedLabel::minimumSizeHint() const { return QSize(10, QFontMetrics(font()).height()); }
+
+void ElidedLabel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QFont f = font();
+    const qreal fullSize = f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF();
+    const bool pixels = f.pixelSize() > 0;
+    // Shrink in small steps until the text fits or the minimum scale is reached.
+    for (qreal scale = 1.0; scale >= minimumScale_ - 1e-9; scale -= 0.02) {
+        QFont trial = f;
+        if (pixels)
+            trial.setPixelSize(std::max(1, int(std::floor(fullSize * scale))));
+        else
+            trial.setPointSizeF(fullSize * scale);
+        f = trial;
+        if (QFontMetrics(f).horizontalAdvance(text_) <= width())
+            break;
+    }
+    p.setFont(f);
+    p.setPen(color_.isValid() ? color_ : palette().color(QPalette::WindowText));
+    const QString shown = QFontMetrics(f).elidedText(text_, Qt::ElideRight, width());
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+}
+
+namespace {
+int fontSizeFor(BorderedButton::Size size)
+{
+    switch (size) {
+    case BorderedButton::Size::mini: return theme::captionSize;
+    case BorderedButton::Size::small: return theme::captionSize + 1;
+    case BorderedButton::Size::regular: return 12;
+    case BorderedButton::Size::large: return 13;
+    }
+    return 12;
+}
+} // namespace
+
+BorderedButton::BorderedButton(const QString& text, Size size, bool prominent, QWidget* parent)
+    : QPushButton(text, parent), size_(size), prominent_(prominent)
+{
+    setFont(theme::font(fontSizeFor(size), prominent ? QFont::DemiBold : QFont::Normal));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    spin_.setInterval(80);
+    connect(&spin_, &QTimer::timeout, this, [this] {
+        spinStep_ = (spinStep_ + 1) % 12;
+        update();
+    });
+}
+
+void BorderedButton::setSymbol(const QString& symbol)
+{
+    symbol_ = symbol;
+    updateGeometry();
+    update();
+}
+
+void BorderedButton::setLeadingContent(bool leading)
+{
+    leading_ = leading;
+    update();
+}
+
+void BorderedButton::setBusy(bool busy)
+{
+    if (busy_ == busy)
+        return;
+    busy_ = busy;
+    if (busy)
+        spin_.start();
+    else
+        spin_.stop();
+    updateGeometry();
+    update();
+}
+
+int BorderedButton::height_() const
+{
+    switch (size_) {
+    case Size::mini: return 18;
+    case Size::small: return 22;
+    case Size::regular: return 26;
+    case Size::large: return 32;
+    }
+    return 26;
+}
+
+int BorderedButton::iconSide() const { return int(fontSizeFor(size_) * 1.25); }
+
+QSize BorderedButton::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    int width = fm.horizontalAdvance(text()) + (size_ == Size::mini ? 14 : 20);
+    if (busy_ || !symbol_.isEmpty())
+        width += iconSide() + 5;
+    return QSize(width, height_());
+}
+
+QSize BorderedButton::minimumSizeHint() const { return sizeHint(); }
+
+void BorderedButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    qreal opacity = isDown() ? 0.7 : 1.0;
+    if (!isEnabled())
+        opacity *= 0.4;
+    p.setOpacity(opacity);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = size_ == Size::mini ? 4 : size_ == Size::large ? 7 : 5;
+    if (prominent_) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme::accentColor());
+    } else {
+        p.setPen(QPen(theme::primaryAlpha(0.16), 1));
+        p.setBrush(theme::withAlpha(theme::controlBackgroundColor(), 0.9));
+    }
+    p.drawRoundedRect(r, radius, radius);
+    if (hasFocus() && !prominent_) {
+        p.setPen(QPen(theme::accentAlpha(0.6), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
+    }
+
+    const QColor foreground = prominent_ ? QColor(Qt::white) : theme::primaryColor();
+    const QFontMetrics fm(font());
+    const int icon = (busy_ || !symbol_.isEmpty()) ? iconSide() : 0;
+    const int gap = icon ? (leading_ ? 8 : 5) : 0;
+    const int contentWidth = icon + gap + fm.horizontalAdvance(text());
+    const qreal x = leading_ ? (size_ == Size::large ? 12 : 8) : (width() - contentWidth) / 2.0;
+    const QRectF iconRect(x, (height() - icon) / 2.0, icon, icon);
+    if (busy_)
+        paintSpinner(p, iconRect, foreground, spinStep_);
+    else if (icon)
+        paintSymbol(p, iconRect, symbol_, foreground);
+    p.setPen(foreground);
+    p.setFont(font());
+    p.drawText(QRectF(x + icon + gap, 0, width() - x - icon - gap, height()), Qt::AlignLeft | Qt::AlignVCenter,
+               fm.elidedText(text(), Qt::ElideRight, int(width() - x - icon - gap)));
+}
+
+void paintSpinner(QPainter& painter, const QRectF& rect, const QColor& color, int step)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF c = rect.center();
+    const qreal outer = std::min(rect.width(), rect.height()) / 2;
+    const qreal inner = outer * 0.45;
+    for (int i = 0; i < 12; ++i) {
+        QColor spoke = color;
+        spoke.setAlphaF(float(color.alphaF() * (0.2 + 0.8 * (((i - step + 12) % 12) / 11.0))));
+        painter.setPen(QPen(spoke, std::max<qreal>(1.2, outer * 0.22), Qt::SolidLine, Qt::RoundCap));
+        const qreal angle = i * M_PI / 6;
+        painter.drawLine(QPointF(c.x() + inner * std::sin(angle), c.y() - inner * std::cos(angle)),
+                         QPointF(c.x() + outer * 0.92 * std::sin(angle), c.y() - outer * 0.92 * std::cos(angle)));
+    }
+    painter.restore();
+}
+
+} // namespace pardella

@@ -50,3 +50,69 @@ void applyApplicationLook(QApplication& app);
 void setTextColor(QWidget* widget, const QColor& color);
 
 } // namespace pardella::theme
+
+#include <QPushButton>
+#include <QTimer>
+
+namespace pardella {
+
+// One line of plain text that shrinks its font down to `minimumScale` of its size and then
+// elides at the end, instead of widening its parent.
+class ElidedLabel : public QWidget {
+    Q_OBJECT
+public:
+    explicit ElidedLabel(const QString& text = QString(), QWidget* parent = nullptr);
+    void setText(const QString& text);
+    QString text() const { return text_; }
+    void setMinimumScale(qreal scale);
+    void setColor(const QColor& color);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
+    qreal minimumScale_ = 1.0;
+    QColor color_;
+};
+
+// A compact push button drawn the same on every desktop: bordered (a faint rounded fill
+// with a hairline) or prominent (accent fill, white text). Sizes follow the control sizes.
+class BorderedButton : public QPushButton {
+    Q_OBJECT
+public:
+    enum class Size { mini, small, regular, large };
+
+    BorderedButton(const QString& text, Size size, bool prominent = false, QWidget* parent = nullptr);
+    void setSymbol(const QString& symbol);
+    // The content starts at the leading edge instead of the centre.
+    void setLeadingContent(bool leading);
+    // A small spinning indicator stands in front of the text while busy.
+    void setBusy(bool busy);
+    bool isBusy() const { return busy_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int height_() const;
+    int iconSide() const;
+
+    Size size_;
+    bool prominent_;
+    bool leading_ = false;
+    bool busy_ = false;
+    QString symbol_;
+    QTimer spin_;
+    int spinStep_ = 0;
+};
+
+// Draws a spinner of `side` pixels at `rect`; `step` turns it.
+void paintSpinner(QPainter& painter, const QRectF& rect, const QColor& color, int step);
+
+} // namespace pardella

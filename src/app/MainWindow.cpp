@@ -1,0 +1,80 @@
+#include "MainWindow.h"
+
+#include "Menus.h"
+#include "app/desktop/QtDesktopServices.h"
+#include "app/model/PardellaViewModel.h"
+#include "ui/ContentView.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QUrl>
+
+namespace pardella {
+
+PardellaApp::PardellaApp() : desktop_(std::make_shared<QtDesktopServices>()) {}
+PardellaApp::~PardellaApp() = default;
+
+PardellaViewModel* PardellaApp::viewModel()
+{
+    if (!viewModel_) {
+        ModelServices services;
+        services.desktop = desktop_;
+        viewModel_ = std::make_unique<PardellaViewModel>(std::move(services));
+    }
+    return viewModel_.get();
+}
+
+void PardellaApp::setDialogParent(QWidget* window) { desktop_->setWindow(window); }
+
+bool isTestHostEnvironment() { return qEnvironmentVariableIsSet("XCTestConfigurationFilePath"); }
+
+MainWindow::MainWindow(PardellaApp& app, QWidget* parent) : QMainWindow(parent), app_(app)
+{
+    setWindowTitle(QStringLiteral("Pardella"));
+    app_.setDialogParent(this);
+    QWidget* content = nullptr;
+    if (isTestHostEnvironment())
+        content = new QWidget(this);
+    else
+        content = new ContentView(app_.viewModel(), this);
+    content->setMinimumSize(minimumContentWidth, minimumContentHeight);
+    setCentralWidget(content);
+
+    PardellaApp* owner = &app_;
+    actions_ = std::make_unique<MenuActions>(installMenus(
+        menuBar(), this, [owner] { return owner->viewModel(); },
+        [owner](const QUrl& url) { owner->desktop().openWebPage(url); }));
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::openRequests(const QStringList& pathsOrURLs)
+{
+    for (const QString& request : pathsOrURLs) {
+        const QUrl asURL(request);
+        const QUrl url = asURL.isValid() && asURL.scheme().size() > 1
+                             ? asURL
+                             : QUrl::fromLocalFile(QFileInfo(request).absoluteFilePath());
+        app_.viewModel()->handleOpenURL(url);
+    }
+}
+
+QStringList openRequestArguments(const QStringList& arguments)
+{
+    QStringList files;
+    // The first entry is the program itself.
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QStringLiteral("--render-demo") || argument == QStringLiteral("--render-promo")) {
+            ++i; // its folder
+            continue;
+        }
+        if (argument.startsWith(QLatin1Char('-')))
+            continue;
+        files << argument;
+    }
+    return files;
+}
+
+} // namespace pardella

@@ -1,0 +1,58 @@
+// The application object and its one window: the editor model, created on first use and
+// kept for the application's lifetime, and the window showing it with the menu commands.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+namespace pardella {
+
+class PardellaViewModel;
+class QtDesktopServices;
+struct MenuActions;
+
+class PardellaApp {
+public:
+    PardellaApp();
+    ~PardellaApp();
+
+    // The editor model, created on the first call.
+    PardellaViewModel* viewModel();
+    bool hasViewModel() const { return viewModel_ != nullptr; }
+    // Dialogs of the model's desktop open over this window.
+    void setDialogParent(QWidget* window);
+    QtDesktopServices& desktop() { return *desktop_; }
+
+private:
+    std::shared_ptr<QtDesktopServices> desktop_;
+    std::unique_ptr<PardellaViewModel> viewModel_;
+};
+
+// True when the process runs as a test host: the window then shows an empty view.
+bool isTestHostEnvironment();
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int minimumContentWidth = 960;
+    static constexpr int minimumContentHeight = 640;
+
+    explicit MainWindow(PardellaApp& app, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    const MenuActions& menuActions() const { return *actions_; }
+    // Hands each file the desktop asks us to open to the editor model, in order.
+    void openRequests(const QStringList& pathsOrURLs);
+
+private:
+    PardellaApp& app_;
+    std::unique_ptr<MenuActions> actions_;
+};
+
+// Command-line arguments that name files to open (switches and their values left out).
+QStringList openRequestArguments(const QStringList& arguments);
+
+} // namespace pardella
