@@ -13,6 +13,8 @@
 #include <QBuffer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGestureEvent>
+#include <QPinchGesture>
 #include <QKeyEvent>
 #include <QLineF>
 #include <QMimeData>
@@ -72,7 +74,6 @@ CanvasView::CanvasView(PardellaViewModel* model, QWidget* parent)
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setMinimumSize(200, 200);
     grabGesture(Qt::PinchGesture);
 
     connect(zoomBar_, &ZoomBar::zoomOutRequested, this, [this] { zoomOutStep(); });
@@ -192,29 +193,53 @@ void CanvasView::wheelEvent(QWheelEvent* event)
     update();
 }
 
+void CanvasView::applyMagnification(double magnification)
+{
+    // Changes under 0.01 do not start a pinch; the first one that does takes the zoom in effect.
+    if (!magnificationStart_ && std::abs(magnification - 1) < 0.01)
+        return;
+    if (!magnificationStart_)
+        magnificationStart_ = model_->effectiveZoom();
+    setZoomValue(pinchZoom(*magnificationStart_, magnification));
+}
+
+void CanvasView::endMagnification()
+{
+    pinchMagnification_ = 1;
+    magnificationStart_.reset();
+}
+
 bool CanvasView::event(QEvent* event)
 {
     if (event->type() == QEvent::NativeGesture) {
+        // Touchpad pinches: each event carries the change since the previous one.
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
         switch (gesture->gestureType()) {
         case Qt::BeginNativeGesture:
-            pinchMagnification_ = 1;
-            magnificationStart_.reset();
+            endMagnification();
             return true;
         case Qt::ZoomNativeGesture:
             pinchMagnification_ *= 1 + gesture->value();
-            if (!magnificationStart_ && std::abs(pinchMagnification_ - 1) < 0.01)
-                return true;
-            if (!magnificationStart_)
-                magnificationStart_ = model_->effectiveZoom();
-            setZoomValue(pinchZoom(*magnificationStart_, pinchMagnification_));
+            applyMagnification(pinchMagnification_);
             return true;
         case Qt::EndNativeGesture:
-            pinchMagnification_ = 1;
-            magnificationStart_.reset();
+            endMagnification();
             return true;
         default:
             break;
+        }
+    } else if (event->type() == QEvent::Gesture) {
+        // Touchscreen pinches carry their total scale.
+        auto* gestures = static_cast<QGestureEvent*>(event);
+        if (auto* pinch = static_cast<QPinchGesture*>(gestures->gesture(Qt::PinchGesture))) {
+            if (pinch->state() == Qt::GestureStarted)
+                endMagnification();
+            if (pinch->changeFlags() & QPinchGesture::ScaleFactorChanged)
+                applyMagnification(pinch->totalScaleFactor());
+            if (pinch->state() == Qt::GestureFinished || pinch->state() == Qt::GestureCanceled)
+                endMagnification();
+            gestures->accept(pinch);
+            return true;
         }
     }
     return QWidget::event(event);
@@ -226,8 +251,11 @@ bool CanvasView::event(QEvent* event)
 void CanvasView::mousePressEvent(QMouseEvent* event)
 {
     if (press_.kind != Gesture::none) {
-        event->accept();
-        return;
+        if (event->buttons() & press_.button) {
+            event->accept(); // another button during a drag
+            return;
+        }
+        cancelGesture(); // the release of the last drag never came
     }
     const QPointF pos = event->position();
     Press press;
@@ -385,6 +413,14 @@ void CanvasView::mouseReleaseEvent(QMouseEvent* event)
         break;
     }
     update();
+}
+
+void CanvasView::cancelGesture()
+{
+    press_ = Press();
+    panStart_ = pan_;
+    endRegionEdit();
+    resetManualDrag();
 }
 
 void CanvasView::updateAltPan(QPointF pos, bool alt)

@@ -86,6 +86,9 @@ private:
     void editRegion(QPointF pos);
     void endRegionEdit();
     void updateAltPan(QPointF pos, bool alt);
+    void cancelGesture();
+    void applyMagnification(double magnification);
+    void endMagnification();
     void paintOverlay(QPainter& painter, const QRectF& image);
 
     PardellaViewModel* model_;

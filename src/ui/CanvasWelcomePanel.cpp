@@ -94,12 +94,11 @@ CanvasWelcomePanel::CanvasWelcomePanel(PardellaViewModel* model, QWidget* parent
     open_ = new QPushButton(symbolIcon(QStringLiteral("photo.badge.plus"), Qt::white), QStringLiteral("打开图片"), this);
     paste_ = new QPushButton(symbolIcon(QStringLiteral("clipboard"), theme::primaryColor()), QStringLiteral("粘贴截图"),
                              this);
-    {
-        QPalette p = open_->palette();
-        p.setColor(QPalette::Button, theme::accentColor());
-        p.setColor(QPalette::ButtonText, Qt::white);
-        open_->setPalette(p);
-    }
+    // The prominent button: filled with the accent colour.
+    const QColor accent = theme::accentColor();
+    open_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
+                                        " padding: 5px 12px; } QPushButton:pressed { background: %2; }")
+                             .arg(accent.name(), accent.darker(115).name()));
     for (QPushButton* button : {open_, paste_}) {
         button->setFont(theme::font(theme::systemSize));
         button->setFocusPolicy(Qt::NoFocus);

@@ -230,6 +230,14 @@ TEST_F(CanvasViewTest, DraggingABoxMovesItWithinTheImageWithoutFlippingIt)
 
     drag(at(300, 300), at(1000, 300));
     expectRect(onlyRegion().normalizedRect, QRectF(0.75, 0.35, 0.25, 0.25));
+
+    // The region goes away in the middle of a drag: the rest of the drag does nothing.
+    mouse.press(canvas.get(), at(700, 300));
+    mouse.move(canvas.get(), at(650, 300));
+    model->removeRegion(id);
+    mouse.move(canvas.get(), at(600, 300));
+    mouse.release(canvas.get(), at(600, 300));
+    EXPECT_TRUE(model->regions().empty());
 }
 
 TEST_F(CanvasViewTest, HandleDragResizesTheSelectedRegion)
@@ -365,7 +373,9 @@ TEST_F(CanvasViewTest, ZoomCommandsStayWithinLimitsAndOnlyFitResetsThePan)
 
 TEST_F(CanvasViewTest, PinchContinuesFromTheFittedScale)
 {
-    openImage(3200, 2400); // fitted at 0.25
+    canvas->resize(290, 268);
+    openImage(); // 800 x 600 fitted into 200 x 150 points
+
     EXPECT_DOUBLE_EQ(model->effectiveZoom(), 0.25);
     const QPointingDevice* device = QPointingDevice::primaryPointingDevice();
     auto send = [&](Qt::NativeGestureType type, double value) {
