@@ -1,6 +1,7 @@
 // Recall of text recognition over generated fixtures: the share of planted private values whose
 // characters appear in a recognised line with character boxes covering all of their ink.
-//   ocr_recall [--per-kind N] [--kind KIND] [--strict] [--dump DIR] [--cli] [--verbose]
+//   ocr_recall [--per-kind N] [--kind KIND] [--preferred zh-CN,...] [--strict] [--dump DIR] [--cli]
+//              [--misses] [--verbose]
 // Values are compared with traditional characters folded to simplified ones and letters in
 // lower case, as the matching rules compare them; --strict compares them exactly.
 // --dump writes the fixtures as PNG; --cli also reads each with the tesseract command-line tool
@@ -28,6 +29,7 @@ namespace {
 // Traditional characters folded to simplified ones and letters to lower case, one scalar for
 // one scalar, as the matching rules may see them.
 bool gFold = true;
+bool gShowMisses = false; // print where ink is left uncovered
 
 QString fold(const QString& s)
 {
@@ -98,7 +100,7 @@ Outcome evaluate(const ocrfix::Item& item, const std::vector<RecognizedLine>& li
                     missArea |= QRect(p, QSize(1, 1));
                 }
             }
-            if (missing && qEnvironmentVariableIsSet("OCR_MISS")) {
+            if (missing && gShowMisses) {
                 QRect inkArea;
                 for (const QPoint& p : item.ink)
                     inkArea |= QRect(p, QSize(1, 1));
@@ -169,6 +171,8 @@ int main(int argc, char** argv)
             cli = true;
         else if (args[i] == "--kind" && i + 1 < args.size())
             onlyKind = args[++i];
+        else if (args[i] == "--misses")
+            gShowMisses = true;
         else if (args[i] == "--strict")
             gFold = false;
         else if (args[i] == "--verbose")
@@ -180,7 +184,10 @@ int main(int argc, char** argv)
     if (!dump.isEmpty())
         QDir().mkpath(dump);
 
-    const QStringList preferred{"zh-CN"};
+    QStringList preferred{"zh-CN"};
+    for (int i = 1; i + 1 < args.size(); ++i)
+        if (args[i] == "--preferred")
+            preferred = args[i + 1].split(',');
     const QString languages = tesseractLanguagesFor(recognitionLanguagesFor(preferred), installedTesseractLanguages());
     recognizeText(ocrfix::lightChat(1).image, preferred); // start the engines
 

@@ -28,6 +28,18 @@ QString missingDataMessage(const QString& languages)
 
 using Api = tesseract::TessBaseAPI;
 
+// The engine's diagnostics ("Estimating resolution as ...") go to a process-wide setting.
+// It is written once, before any engine starts, and never again: engines read it while they
+// run on other threads.
+void silenceEngineMessages()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        static Api* holder = new Api; // kept for the life of the process
+        holder->SetVariable("debug_file", "/dev/null");
+    });
+}
+
 // Engines are expensive to start (150 to 250 ms) and not safe for concurrent use: each is
 // lent to one worker at a time and kept alive afterwards.
 class EnginePool {
@@ -66,6 +78,7 @@ public:
             available_.wait(lock);
         }
         lock.unlock();
+        silenceEngineMessages();
         auto api = std::make_unique<Api>();
         const QByteArray dir = languages.section(QLatin1Char('|'), 0, 0).toLocal8Bit();
         const QByteArray langs = languages.section(QLatin1Char('|'), 1).toLatin1();
@@ -76,7 +89,6 @@ public:
             available_.notify_one();
             throw DetectionError(missingDataMessage(QString::fromLatin1(langs)));
         }
-        api->SetVariable("debug_file", "/dev/null");
         return api;
     }
 
