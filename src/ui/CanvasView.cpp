@@ -500,7 +500,7 @@ void CanvasView::endRegionEdit() { editStart_.reset(); }
 void CanvasView::keyPressEvent(QKeyEvent* event)
 {
     if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) &&
-        event->modifiers() == Qt::NoModifier) {
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         if (const auto selected = model_->selectedRegionID()) {
             model_->removeRegion(*selected);
             model_->setSelectedRegionID(std::nullopt);
