@@ -251,7 +251,7 @@ bool CanvasView::event(QEvent* event)
 void CanvasView::mousePressEvent(QMouseEvent* event)
 {
     if (press_.kind != Gesture::none) {
-        if (event->buttons() & press_.button) {
+        if (event->button() != press_.button && (event->buttons() & press_.button)) {
             event->accept(); // another button during a drag
             return;
         }

@@ -194,6 +194,14 @@ TEST_F(CanvasViewTest, ShortClickAndAltDragsDrawNothing)
     mouse.release(canvas.get(), QPoint(300, 300), Qt::LeftButton, Qt::AltModifier);
     EXPECT_TRUE(model->regions().empty());
 
+    // A drag whose release got lost does not block the next one.
+    mouse.press(canvas.get(), QPoint(200, 200));
+    mouse.move(canvas.get(), QPoint(300, 300));
+    drag(QPoint(400, 400), QPoint(500, 500));
+    ASSERT_EQ(model->regions().size(), 1u);
+    expectRect(onlyRegion().normalizedRect, QRectF(355.0 / 800, 353.0 / 600, 0.125, 1.0 / 6));
+    model->setRegions({});
+
     // A press outside the image draws nothing either.
     drag(QPoint(10, 10), QPoint(300, 300));
     EXPECT_TRUE(model->regions().empty());
