@@ -2,6 +2,7 @@
 
 #include "CanvasView.h"
 #include "Inspector.h"
+#include "Sheets.h"
 #include "StatusBanner.h"
 #include "Theme.h"
 #include "Toolbar.h"
@@ -16,12 +17,12 @@ namespace pardella {
 namespace {
 ContentView::SheetFactory& composerFactory()
 {
-    static ContentView::SheetFactory factory;
+    static ContentView::SheetFactory factory = &showCardComposeSheet;
     return factory;
 }
 ContentView::SheetFactory& batchFactory()
 {
-    static ContentView::SheetFactory factory;
+    static ContentView::SheetFactory factory = &showBatchExportSheet;
     return factory;
 }
 } // namespace

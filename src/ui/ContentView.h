@@ -21,7 +21,7 @@ class ContentView : public QWidget {
     Q_OBJECT
 public:
     // Presents a sheet for the model, window-modal over `parent`; the sheet deletes itself
-    // when it closes.
+    // when it closes. The card composer and the batch sheet are the defaults.
     using SheetFactory = std::function<void(PardellaViewModel* model, QWidget* parent)>;
     static void setComposerSheetFactory(SheetFactory factory);
     static void setBatchSheetFactory(SheetFactory factory);

@@ -2,10 +2,12 @@
 
 #include "ui/CanvasView.h"
 #include "ui/ContentView.h"
+#include "ui/Sheets.h"
 #include "ui/Inspector.h"
 #include "ui/StatusBanner.h"
 #include "ui/Toolbar.h"
 
+#include <QDialog>
 #include <QLayout>
 #include <QTest>
 
@@ -219,4 +221,27 @@ TEST_F(BannerTest, RealTimerHidesTheBanner)
     (void)live; // the default timer; the hand-driven banner above stays quiet
     show(QStringLiteral("C"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !model->statusBanner().has_value(); }, 4000));
+}
+
+TEST_F(ContentViewTest, SheetFlagFollowsTheOpenSheet)
+{
+    QPointer<QDialog> opened;
+    ContentView::setBatchSheetFactory([&](PardellaViewModel* m, QWidget* parent) {
+        EXPECT_EQ(m, model.get());
+        opened = new QDialog(parent);
+        opened->setAttribute(Qt::WA_DeleteOnClose);
+        opened->setWindowModality(Qt::WindowModal);
+        opened->open();
+    });
+    view->show();
+    bar()->batchButton()->click();
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(view->showBatch());
+    EXPECT_FALSE(view->showComposer());
+    bar()->batchButton()->click(); // already presented: no second sheet
+    opened->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(view->showBatch());
+    ContentView::setBatchSheetFactory(&showBatchExportSheet);
 }
