@@ -1,17 +1,23 @@
 #include "SnapshotViews.h"
 
-#include <stdexcept>
+#include "ui/CardComposeSheet.h"
+#include "ui/ContentView.h"
 
 namespace pardella::render {
 
-std::unique_ptr<QWidget> makeMainWindowView(PardellaViewModel*)
+std::unique_ptr<QWidget> makeMainWindowView(PardellaViewModel* model)
 {
-    throw std::runtime_error("The main window view is not part of this build.");
+    return std::make_unique<ContentView>(model);
 }
 
-std::unique_ptr<QWidget> makeIDSheetView(PardellaViewModel*, const QImage&, const QImage&, const QImage&)
+std::unique_ptr<QWidget> makeIDSheetView(PardellaViewModel* model, const QImage& front, const QImage& back,
+                                         const QImage& preview)
 {
-    throw std::runtime_error("The card compose sheet is not part of this build.");
+    auto sheet = std::make_unique<CardComposeSheet>(model, nullptr, CardComposeSheet::Options{},
+                                                    CardComposeSheet::Prefill{front, back, preview});
+    // Shown inside the snapshot window rather than as a window of its own.
+    sheet->setWindowFlags(Qt::Widget);
+    return sheet;
 }
 
 } // namespace pardella::render

@@ -8,7 +8,9 @@
 #include "imaging/ImageEncoder.h"
 #include "imaging/ImageLoader.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QLayout>
@@ -18,6 +20,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -163,6 +166,20 @@ void settle(QWidget* window)
             layout->activate();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
+    }
+    // Let transitions such as the banner's slide-in reach their end state, so the capture
+    // shows what the user would see once the window is still.
+    QElapsedTimer clock;
+    clock.start();
+    auto animating = [window] {
+        const auto animations = window->findChildren<QAbstractAnimation*>();
+        return std::any_of(animations.begin(), animations.end(), [](const QAbstractAnimation* a) {
+            return a->state() == QAbstractAnimation::Running;
+        });
+    };
+    while (animating() && clock.elapsed() < 2000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Fixtures.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
