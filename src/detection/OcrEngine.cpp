@@ -132,6 +132,79 @@ QRectF pixelBox(const tesseract::ResultIterator& it, tesseract::PageIteratorLeve
                   (b - t) / crop.scale);
 }
 
+int medianLevel(const QImage& gray)
+{
+    long hist[256] = {};
+    for (int y = 0; y < gray.height(); ++y) {
+        const uchar* row = gray.constScanLine(y);
+        for (int x = 0; x < gray.width(); ++x)
+            ++hist[row[x]];
+    }
+    const long half = long(gray.width()) * gray.height() / 2;
+    long sum = 0;
+    for (int v = 0; v < 256; ++v)
+        if ((sum += hist[v]) > half)
+            return v;
+    return 255;
+}
+
+// Grows a word box (crop pixels, exclusive right and bottom) over ink that touches it: the
+// engine's boxes of CJK words can start or end a stroke short of the glyphs. Each side grows
+// at most `reach` pixels and never past `minLeft` / `maxRight`; blank gaps of up to two
+// pixels are crossed.
+QRect growOverInk(const QImage& gray, int background, QRect box, int minLeft, int maxRight)
+{
+    auto ink = [&](int x, int y) { return std::abs(int(gray.constScanLine(y)[x]) - background) > 60; };
+    auto columnHasInk = [&](int x, int top, int bottom) {
+        for (int y = std::max(0, top); y < std::min(gray.height(), bottom); ++y)
+            if (ink(x, y))
+                return true;
+        return false;
+    };
+    auto rowHasInk = [&](int y, int left, int right) {
+        for (int x = std::max(0, left); x < std::min(gray.width(), right); ++x)
+            if (ink(x, y))
+                return true;
+        return false;
+    };
+    const int reachX = std::max(2, int(0.6 * box.height()));
+    const int reachY = std::max(2, int(0.3 * box.height()));
+    int l = box.left(), r = box.left() + box.width(), t = box.top(), b = box.top() + box.height();
+    for (int x = l - 1, blank = 0; x >= std::max(0, std::max(minLeft, l - reachX)) && blank <= 2; --x) {
+        if (columnHasInk(x, t, b)) {
+            l = x;
+            blank = 0;
+        } else {
+            ++blank;
+        }
+    }
+    for (int x = r, blank = 0; x < std::min(gray.width(), std::min(maxRight, r + reachX)) && blank <= 2; ++x) {
+        if (columnHasInk(x, t, b)) {
+            r = x + 1;
+            blank = 0;
+        } else {
+            ++blank;
+        }
+    }
+    for (int y = t - 1, blank = 0; y >= std::max(0, t - reachY) && blank <= 2; --y) {
+        if (rowHasInk(y, l, r)) {
+            t = y;
+            blank = 0;
+        } else {
+            ++blank;
+        }
+    }
+    for (int y = b, blank = 0; y < std::min(gray.height(), b + reachY) && blank <= 2; ++y) {
+        if (rowHasInk(y, l, r)) {
+            b = y + 1;
+            blank = 0;
+        } else {
+            ++blank;
+        }
+    }
+    return QRect(l, t, r - l, b - t);
+}
+
 std::vector<Line> runCrop(Api& api, const Crop& crop)
 {
     api.SetPageSegMode(static_cast<tesseract::PageSegMode>(crop.pageSegMode));
@@ -140,6 +213,7 @@ std::vector<Line> runCrop(Api& api, const Crop& crop)
     if (api.Recognize(nullptr) != 0)
         throw DetectionError(QStringLiteral("文字识别失败。"));
     std::vector<Line> lines;
+    std::vector<std::vector<QRect>> wordBoxes; // crop pixels, per line
     std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
     if (!it)
         return lines;
@@ -156,16 +230,16 @@ std::vector<Line> runCrop(Api& api, const Crop& crop)
             continue;
         if (newLine) {
             lines.emplace_back();
+            wordBoxes.emplace_back();
             newLine = false;
             newWord = true;
         }
         if (newWord) {
             Word w;
-            // The engine's word box hugs the pixels it thresholded as ink; the anti-aliased
-            // edge of the glyphs lies up to about a pixel outside it.
-            const QRectF box = pixelBox(*it, tesseract::RIL_WORD, crop);
-            const double margin = std::max(2.0, 0.06 * box.height());
-            w.box = box.isEmpty() ? box : box.adjusted(-margin, -margin, margin, margin);
+            int l = 0, t = 0, r = 0, b = 0;
+            if (!it->BoundingBox(tesseract::RIL_WORD, &l, &t, &r, &b))
+                l = t = r = b = 0;
+            wordBoxes.back().emplace_back(l, t, r - l, b - t);
             w.blanksBefore = it->BlanksBeforeWord();
             lines.back().words.push_back(std::move(w));
             newWord = false;
@@ -173,6 +247,28 @@ std::vector<Line> runCrop(Api& api, const Crop& crop)
         lines.back().words.back().symbols.push_back(
             {QString::fromUtf8(text.get()), pixelBox(*it, tesseract::RIL_SYMBOL, crop)});
     } while (it->Next(tesseract::RIL_SYMBOL));
+
+    const int background = medianLevel(crop.gray);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        auto& words = lines[i].words;
+        const auto& raw = wordBoxes[i];
+        for (size_t k = 0; k < words.size(); ++k) {
+            QRect box = raw[k];
+            if (box.isEmpty()) {
+                words[k].box = QRectF();
+                continue;
+            }
+            const int minLeft = k > 0 && !raw[k - 1].isEmpty() ? raw[k - 1].left() + raw[k - 1].width() : 0;
+            const int maxRight = k + 1 < words.size() && !raw[k + 1].isEmpty() ? raw[k + 1].left() : crop.gray.width();
+            box = growOverInk(crop.gray, background, box, minLeft, maxRight);
+            // The anti-aliased edge of the glyphs lies up to about a pixel outside the ink
+            // the engine thresholded.
+            const QRectF mapped(crop.origin.x() + box.left() / crop.scale, crop.origin.y() + box.top() / crop.scale,
+                                box.width() / crop.scale, box.height() / crop.scale);
+            const double margin = std::max(2.0, 0.06 * mapped.height());
+            words[k].box = mapped.adjusted(-margin, -margin, margin, margin);
+        }
+    }
     return lines;
 }
 
