@@ -242,6 +242,16 @@ void CardComposeSheet::buildViews()
         segment->setCheckable(true);
         segment->setToolButtonStyle(Qt::ToolButtonTextOnly);
         segment->setMinimumWidth(120);
+        const bool first = i == 0;
+        const bool last = i + 1 == allIDSheetLayouts.size();
+        segment->setStyleSheet(
+            QStringLiteral("QToolButton { border: 1px solid %1; background: %2; padding: 3px 10px;"
+                           " border-top-left-radius: %3px; border-bottom-left-radius: %3px;"
+                           " border-top-right-radius: %4px; border-bottom-right-radius: %4px; }"
+                           "QToolButton:checked { background: %5; color: white; border-color: %5; }")
+                .arg(theme::primaryAlpha(0.25).name(QColor::HexArgb),
+                     theme::controlBackgroundColor().name(), QString::number(first ? 5 : 0),
+                     QString::number(last ? 5 : 0), theme::accentColor().name()));
         connect(segment, &QToolButton::clicked, this, [this, layout] {
             setSheetLayout(layout);
             updateViews(); // a click on the checked segment keeps it checked

@@ -322,6 +322,9 @@ TEST(BatchExportSheet, CancelStopsAfterTheFileInWork)
         ASSERT_TRUE(waitUntil([&] { return inWork.load(); }));
         s.add({writeImage(s.sources, QStringLiteral("late.png"), QSize(32, 32))});
 
+        const QString folder = qEnvironmentVariable("PARDELLA_SHEET_SNAPSHOTS");
+        if (!folder.isEmpty() && c.pastLastCheckpoint)
+            sheet.grab().save(folder + QStringLiteral("/batch-export-sheet-running.png"));
         if (c.how == Stop::cancelButton) {
             child(sheet, "cancelRun")->click();
             EXPECT_TRUE(sheet.running()); // until the file in work gives up

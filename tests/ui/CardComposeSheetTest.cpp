@@ -1,4 +1,5 @@
 #include "ui/CardComposeSheet.h"
+#include "ui/Sheets.h"
 
 #include "app/model/PardellaViewModel.h"
 
@@ -6,6 +7,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QMimeData>
@@ -260,6 +262,9 @@ TEST(CardComposeSheet, OneSideOnlyShowsThePlaceholderAndCannotCompose)
     EXPECT_FALSE(sheet.previewPending());
     EXPECT_TRUE(sheet.findChild<QWidget*>(QStringLiteral("previewPlaceholder"))->isVisible());
     EXPECT_FALSE(button(sheet, "composeAndLoad")->isEnabled());
+    const QString folder = qEnvironmentVariable("PARDELLA_SHEET_SNAPSHOTS");
+    if (!folder.isEmpty())
+        sheet.grab().save(folder + QStringLiteral("/card-compose-sheet-one-side.png"));
 
     button(sheet, "swapSides")->click();
     EXPECT_TRUE(sheet.image(CardSlot::front).isNull());
@@ -418,4 +423,23 @@ TEST(CardComposeSheet, PaintsWithBothSidesAndPreview)
     const QString folder = qEnvironmentVariable("PARDELLA_SHEET_SNAPSHOTS");
     if (!folder.isEmpty())
         picture.save(folder + QStringLiteral("/card-compose-sheet.png"));
+}
+
+TEST(CardComposeSheet, EntryPointsPresentWindowModalSheetsThatDeleteThemselves)
+{
+    auto model = makeModel();
+    QWidget window;
+    window.show();
+    for (auto present : {&showCardComposeSheet, &showBatchExportSheet}) {
+        present(model.get(), &window);
+        auto* sheet = window.findChild<QDialog*>();
+        ASSERT_TRUE(sheet);
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+        QPointer<QDialog> guard(sheet);
+        sheet->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(guard);
+    }
+    EXPECT_TRUE(model->baseImage().isNull());
 }
