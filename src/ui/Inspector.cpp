@@ -140,6 +140,7 @@ void PageSwitch::paintEvent(QPaintEvent*)
     for (int i = 0; i < 2; ++i) {
         const QRectF segment = segmentRect(i);
         if (i == current_) {
+            p.setPen(Qt::NoPen);
             p.setBrush(QColor(0, 0, 0, 30));
             p.drawRoundedRect(segment.translated(0, 1), 5, 5);
             p.setBrush(theme::controlBackgroundColor());

@@ -129,6 +129,13 @@ void StatusBanner::animate(bool in)
 {
     slide_->stop();
     fade_->stop();
+    if (!animated_) {
+        opacity_->setOpacity(in ? 1.0 : 0.0);
+        capsule_->move(in ? shownPosition() : hiddenPosition());
+        capsule_->setVisible(in);
+        raise();
+        return;
+    }
     const bool wasHidden = capsule_->isHidden() || opacity_->opacity() == 0;
     capsule_->show();
     raise();

@@ -34,6 +34,9 @@ public:
     // Replaces the timer, for tests.
     void setDelay(Delay delay) { delay_ = std::move(delay); }
 
+    // Without animation the banner appears and leaves at once (for still snapshots).
+    void setAnimated(bool animated) { animated_ = animated; }
+
     // The top of the area the banner is centred in (relative to the parent).
     void setContentTop(int y);
 
@@ -56,6 +59,7 @@ private:
     std::optional<QString> current_;
     quint64 generation_ = 0;
     int contentTop_ = 0;
+    bool animated_ = true;
     GlassCapsuleFrame* capsule_;
     QLabel* label_;
     QGraphicsOpacityEffect* opacity_;

@@ -2,6 +2,7 @@
 
 #include "ui/CanvasView.h"
 #include "ui/ContentView.h"
+#include "ui/GlassCapsule.h"
 #include "ui/Sheets.h"
 #include "ui/Inspector.h"
 #include "ui/StatusBanner.h"
@@ -244,4 +245,18 @@ TEST_F(ContentViewTest, SheetFlagFollowsTheOpenSheet)
     EXPECT_FALSE(opened);
     EXPECT_FALSE(view->showBatch());
     ContentView::setBatchSheetFactory(&showBatchExportSheet);
+}
+
+TEST_F(BannerTest, LongTextWrapsInsideTheContent)
+{
+    banner->setAnimated(false);
+    show(QString(40, QChar(u'长')) + QStringLiteral(" ") + QString(40, QChar(u'字')));
+    EXPECT_TRUE(banner->capsule()->isVisible() || !host->isVisible());
+    const QRect capsule = banner->capsule()->geometry().marginsRemoved(glassShadowMargins());
+    EXPECT_LE(capsule.width(), host->width() - 40);
+    EXPECT_GE(capsule.left(), 20);
+    EXPECT_EQ(capsule.top(), StatusBanner::topOffset);
+    EXPECT_GT(capsule.height(), 40); // more than one line
+    model->setStatusBanner(std::nullopt);
+    EXPECT_TRUE(banner->capsule()->isHidden());
 }
