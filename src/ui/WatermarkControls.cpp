@@ -360,8 +360,8 @@ int PanelButton::spinnerSide() const { return size_ == ControlSize::regular ? 12
 
 QSize PanelButton::sizeHint() const
 {
-    const QFontMetrics fm(font());
-    int w = fm.horizontalAdvance(title_) + (size_ == ControlSize::mini ? 12 : 16);
+    const QFontMetricsF fm(font());
+    int w = int(std::ceil(fm.horizontalAdvance(title_))) + 1 + (size_ == ControlSize::mini ? 12 : 16);
     if (busy_)
         w += spinnerSide() + 5;
     return {w, controlHeight()};
@@ -399,19 +399,19 @@ void PanelButton::paintEvent(QPaintEvent*)
     }
     const QColor fg = prominent_ ? QColor(Qt::white) : theme::primaryColor();
 
-    const QFontMetrics fm(font());
+    const QFontMetricsF fm(font());
     const int pad = size_ == ControlSize::mini ? 6 : 8;
     const int spin = busy_ ? spinnerSide() + 5 : 0;
-    const int room = std::max(0, width() - 2 * pad - spin);
-    const QString shown = fm.elidedText(title_, Qt::ElideRight, room);
-    const int contentWidth = spin + fm.horizontalAdvance(shown);
+    const qreal room = std::max(0, width() - 2 * pad - spin) + 1.0;
+    const QString shown = fm.horizontalAdvance(title_) <= room ? title_ : fm.elidedText(title_, Qt::ElideRight, room);
+    const qreal contentWidth = spin + fm.horizontalAdvance(shown);
     qreal x = (width() - contentWidth) / 2.0;
     if (busy_) {
         paintBusySpinner(p, QRectF(x, (height() - spinnerSide()) / 2.0, spinnerSide(), spinnerSide()), fg, step_);
         x += spin;
     }
     p.setPen(fg);
-    p.drawText(QRectF(x, 0, fm.horizontalAdvance(shown) + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
+    p.drawText(QRectF(x, 0, fm.horizontalAdvance(shown) + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
 }
 
 } // namespace pardella::controls
