@@ -170,18 +170,20 @@ std::vector<DroppedItem> droppedItems(const QMimeData* mime)
     std::vector<DroppedItem> items;
     if (!mime)
         return items;
-    if (mime->hasUrls()) {
-        for (const QUrl& url : mime->urls()) {
+    // Local files first; links to elsewhere are no files (a browser sends its image data
+    // along with them).
+    for (const QUrl& url : mime->urls()) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) {
             DroppedItem item;
             item.isFile = true;
-            if (url.isLocalFile() && !url.toLocalFile().isEmpty())
-                item.path = url.toLocalFile();
+            item.path = url.toLocalFile();
             items.push_back(std::move(item));
         }
-        return items;
     }
+    if (!items.empty())
+        return items;
     DroppedItem item;
-    bool offered = false;
+    bool offered = mime->hasUrls(); // a link without data: an item that yields nothing
     for (const QString& type : imageDataTypes()) {
         if (mime->hasFormat(type)) {
             offered = true;

@@ -53,9 +53,10 @@ QString describeSheetError(const std::exception_ptr& error);
 QImage readUprightImage(const QString& path);
 
 // The dropped items of a drag, in order: every local file as a path, or, when the drag
-// carries no files, its image data in the first of PNG, TIFF, JPEG or a generic image.
+// carries no local file, one item with its image data in the first of PNG, TIFF, JPEG or a
+// generic image (without bytes when it has none of them).
 struct DroppedItem {
-    std::optional<QString> path;  // a file item: the local path, nothing when it is no local file
+    std::optional<QString> path;    // a file item: the local path
     std::optional<QByteArray> data; // a data item: the bytes, nothing when they could not be had
     bool isFile = false;
 };

@@ -371,11 +371,17 @@ TEST(BatchExportSheet, DroppedFilesAndImageData)
 
     {
         QMimeData mime;
-        mime.setUrls({QUrl::fromLocalFile(writeImage(s.sources, QStringLiteral("x.png"), QSize(30, 20))),
-                      QUrl(QStringLiteral("https://example.com/y.png"))});
+        mime.setUrls({QUrl::fromLocalFile(writeImage(s.sources, QStringLiteral("x.png"), QSize(30, 20)))});
         drop(list, &mime);
     }
     ASSERT_EQ(sheet.items().size(), 1u);
+    EXPECT_FALSE(sheet.errorMessage());
+    {
+        QMimeData mime;
+        mime.setUrls({QUrl(QStringLiteral("https://example.com/y.png"))});
+        drop(list, &mime);
+    }
+    EXPECT_EQ(sheet.items().size(), 1u);
     EXPECT_EQ(sheet.errorMessage(), QStringLiteral("无法读取拖入的图片"));
 
     // Image data from another application: stored unchanged, owner only, under a fresh name.
@@ -415,6 +421,7 @@ TEST(BatchExportSheet, DroppedFilesAndImageData)
     s.run();
     EXPECT_TRUE(folderEntries(s.output.path()).contains(info.completeBaseName() + QStringLiteral("-已保护.png")));
     EXPECT_TRUE(QFileInfo::exists(stored)); // left in place
+    QDir(info.path()).removeRecursively();
 }
 
 TEST(BatchExportSheet, DetectionChoicesAndCaption)
