@@ -29,6 +29,21 @@ namespace {
 
 QColor successGreen() { return QColor(0x28, 0xCD, 0x41); }
 
+// Restyles a label only when its look changes, so frequent model signals stay cheap.
+void setLook(QLabel* label, const QFont& font, const QColor& colour)
+{
+    if (label->font() != font)
+        label->setFont(font);
+    if (label->palette().color(QPalette::WindowText) != colour)
+        theme::setTextColor(label, colour);
+}
+
+void setTextIfChanged(QLabel* label, const QString& text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -250,7 +265,7 @@ void ExportFooter::sync()
         const QSignalBlocker block(enhanceToggle_);
         enhanceToggle_->setChecked(m.enhanceDocumentText());
     }
-    statusLabel_->setText(autoAdjustStatusText(m.targetAppliedScale(), m.targetAppliedQuality()));
+    setTextIfChanged(statusLabel_, autoAdjustStatusText(m.targetAppliedScale(), m.targetAppliedQuality()));
 
     formatTrack_->setSelectedIndex(jpeg ? 1 : 0);
     for (size_t i = 0; i < allExportScales.size(); ++i)
@@ -263,31 +278,30 @@ void ExportFooter::sync()
         const QSignalBlocker block(qualitySlider_);
         qualitySlider_->setValue(qualityPosition);
     }
-    qualityValue_->setText(jpegQualityText(q));
+    setTextIfChanged(qualityValue_, jpegQualityText(q));
 
     // Size indicator.
     sizeSpinner_->setVisible(m.isCalculatingSize());
     sizeText_->setVisible(!m.isCalculatingSize());
     const std::optional<qint64> bytes = m.exactExportBytes();
     if (!bytes) {
-        sizeText_->setText(QStringLiteral("—"));
-        sizeText_->setFont(theme::captionFont());
-        theme::setTextColor(sizeText_, theme::secondaryColor());
+        setTextIfChanged(sizeText_, QStringLiteral("—"));
+        setLook(sizeText_, theme::captionFont(), theme::secondaryColor());
     } else {
-        sizeText_->setFont(theme::monospacedDigitFont(theme::captionSize, QFont::DemiBold));
+        const QFont digits = theme::monospacedDigitFont(theme::captionSize, QFont::DemiBold);
         if (target) {
-            sizeText_->setText(targetSizeText(*bytes, m.targetKB()));
-            theme::setTextColor(sizeText_, targetMet(*bytes, m.targetKB()) ? successGreen() : theme::primaryColor());
+            setTextIfChanged(sizeText_, targetSizeText(*bytes, m.targetKB()));
+            setLook(sizeText_, digits, targetMet(*bytes, m.targetKB()) ? successGreen() : theme::primaryColor());
         } else {
-            sizeText_->setText(formatFileByteCount(*bytes));
-            theme::setTextColor(sizeText_, theme::primaryColor());
+            setTextIfChanged(sizeText_, formatFileByteCount(*bytes));
+            setLook(sizeText_, digits, theme::primaryColor());
         }
     }
 
     const std::optional<QString> saving = savingText(m.originalByteCount(), bytes);
     savingLabel_->setVisible(saving.has_value());
-    savingLabel_->setText(saving.value_or(QString()));
-    metadataLabel_->setText(metadataLineText(m.metadataReport()));
+    setTextIfChanged(savingLabel_, saving.value_or(QString()));
+    setTextIfChanged(metadataLabel_, metadataLineText(m.metadataReport()));
 
     const bool busy = m.isWorkingOnExport();
     const bool canExport = !m.baseImage().isNull() && !busy;

@@ -214,6 +214,7 @@ TEST_F(ExportFooterTest, ModeControlsFollowTheLimitAndTheFormat)
     EXPECT_EQ(child<SegmentTrack>("exportScale")->selectedIndex(), 2);
 
     model->setLimitExportSize(true);
+    EXPECT_TRUE(child<SwitchToggle>("limitExportSize")->isChecked());
     EXPECT_TRUE(targetShown());
     EXPECT_FALSE(shown("exportFormat"));
     EXPECT_FALSE(shown("exportScale"));
