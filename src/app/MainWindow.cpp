@@ -3,6 +3,7 @@
 #include "Menus.h"
 #include "app/desktop/QtDesktopServices.h"
 #include "app/model/PardellaViewModel.h"
+#include "ui/CanvasView.h"
 #include "ui/ContentView.h"
 
 #include <QDir>
@@ -34,17 +35,22 @@ MainWindow::MainWindow(PardellaApp& app, QWidget* parent) : QMainWindow(parent),
     setWindowTitle(QStringLiteral("Pardella"));
     app_.setDialogParent(this);
     QWidget* content = nullptr;
-    if (isTestHostEnvironment())
+    std::function<void()> fitWindow;
+    if (isTestHostEnvironment()) {
         content = new QWidget(this);
-    else
-        content = new ContentView(app_.viewModel(), this);
+    } else {
+        auto* view = new ContentView(app_.viewModel(), this);
+        // Fitting also brings a panned image back to the centre.
+        fitWindow = [view] { view->canvas()->fitToWindow(); };
+        content = view;
+    }
     content->setMinimumSize(minimumContentWidth, minimumContentHeight);
     setCentralWidget(content);
 
     PardellaApp* owner = &app_;
     actions_ = std::make_unique<MenuActions>(installMenus(
         menuBar(), this, [owner] { return owner->viewModel(); },
-        [owner](const QUrl& url) { owner->desktop().openWebPage(url); }));
+        [owner](const QUrl& url) { owner->desktop().openWebPage(url); }, fitWindow));
 }
 
 MainWindow::~MainWindow() = default;

@@ -101,7 +101,7 @@ void performEditCommand(EditCommand command, PardellaViewModel& model, QWidget* 
 }
 
 MenuActions installMenus(QMenuBar* bar, QWidget* window, std::function<PardellaViewModel*()> model,
-                         std::function<void(const QUrl&)> openWebPage)
+                         std::function<void(const QUrl&)> openWebPage, std::function<void()> fitWindow)
 {
     MenuActions a;
     auto action = [window](QMenu* menu, const QString& title, QList<QKeySequence> keys, auto slot) {
@@ -149,7 +149,12 @@ MenuActions installMenus(QMenuBar* bar, QWidget* window, std::function<PardellaV
         m->setZoom(zoomedOut(m->effectiveZoom()));
     });
     a.fitWindow = action(canvas, QStringLiteral("适应窗口"), {QKeySequence(Qt::CTRL | Qt::Key_0)},
-                         [model] { model()->setZoom(0); });
+                         [model, fitWindow] {
+                             if (fitWindow)
+                                 fitWindow();
+                             else
+                                 model()->setZoom(0);
+                         });
 
     QMenu* help = bar->addMenu(QStringLiteral("帮助"));
     a.privacyPolicy = action(help, QStringLiteral("隐私政策"), {},

@@ -58,8 +58,9 @@ struct MenuActions {
 };
 
 // Fills the menu bar of `window`. `model` gives the editor model (it may create it on first
-// use); `openWebPage` shows a page in the default browser.
+// use); `openWebPage` shows a page in the default browser; `fitWindow`, when given, fits the
+// image to the canvas (and recentres it) in place of only setting the zoom to fit.
 MenuActions installMenus(QMenuBar* bar, QWidget* window, std::function<PardellaViewModel*()> model,
-                         std::function<void(const QUrl&)> openWebPage);
+                         std::function<void(const QUrl&)> openWebPage, std::function<void()> fitWindow = {});
 
 } // namespace pardella

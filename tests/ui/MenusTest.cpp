@@ -227,3 +227,15 @@ TEST_F(MenusTest, DeleteKeyRemovesTheSelectedRegionUnlessAFieldHasFocus)
     EXPECT_EQ(regionIDs(), std::vector<QUuid>{ids[0]});
     EXPECT_FALSE(model->selectedRegionID().has_value());
 }
+
+TEST_F(MenusTest, FitGoesThroughTheCanvasWhenThereIsOne)
+{
+    QMainWindow second;
+    int fits = 0;
+    const MenuActions withCanvas = installMenus(
+        second.menuBar(), &second, [this] { return model.get(); }, [](const QUrl&) {}, [&] { ++fits; });
+    model->setZoom(2.0);
+    withCanvas.fitWindow->trigger();
+    EXPECT_EQ(fits, 1);
+    EXPECT_DOUBLE_EQ(model->zoom(), 2.0);
+}
