@@ -167,13 +167,15 @@ ExportFooter::ExportFooter(PardellaViewModel* model, QWidget* parent) : QWidget(
     QHBoxLayout* size = nullptr;
     QWidget* sizeRow = rowWidget(this, size);
     size->addWidget(plainLabel(QStringLiteral("导出体积"), theme::font(theme::captionSize, QFont::DemiBold), sizeRow));
-    size->addStretch(1);
+    size->addStretch(0);
     sizeSpinner_ = new BusySpinner(16, sizeRow);
     sizeSpinner_->setObjectName(QStringLiteral("sizeSpinner"));
     size->addWidget(sizeSpinner_);
-    sizeText_ = plainLabel(QString(), theme::captionFont(), sizeRow);
+    sizeText_ = new controls::FittingLabel(sizeRow);
+    sizeText_->setFont(theme::captionFont());
+    sizeText_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     sizeText_->setObjectName(QStringLiteral("sizeText"));
-    size->addWidget(sizeText_);
+    size->addWidget(sizeText_, 1);
     sizeRow->setMinimumHeight(18);
     column->addWidget(sizeRow);
 

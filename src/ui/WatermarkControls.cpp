@@ -2,6 +2,7 @@
 
 #include "Theme.h"
 
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -412,6 +413,36 @@ void PanelButton::paintEvent(QPaintEvent*)
     }
     p.setPen(fg);
     p.drawText(QRectF(x, 0, fm.horizontalAdvance(shown) + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
+}
+
+// ---------------------------------------------------------------------------
+FittingLabel::FittingLabel(QWidget* parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize FittingLabel::minimumSizeHint() const { return {10, sizeHint().height()}; }
+
+void FittingLabel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QFont f = font();
+    const int full = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
+    QString shown = text();
+    for (int size = full; size >= 1; --size) {
+        f.setPixelSize(size);
+        const QFontMetricsF fm(f);
+        if (fm.horizontalAdvance(shown) <= width() + 0.5)
+            break;
+        if (size <= int(std::ceil(full * 0.75))) {
+            shown = fm.elidedText(shown, Qt::ElideRight, width());
+            break;
+        }
+    }
+    p.setFont(f);
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    p.drawText(rect(), int(alignment()) | Qt::TextSingleLine, shown);
 }
 
 } // namespace pardella::controls

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 
@@ -137,6 +138,18 @@ private:
     bool elide_ = false;
     int step_ = 0;
     QTimer timer_;
+};
+
+// One line of plain text that shrinks its font to at most 75% and then cuts the end, so a
+// long value never widens its row.
+class FittingLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit FittingLabel(QWidget* parent = nullptr);
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 QFont controlFont(ControlSize size);
