@@ -42,9 +42,9 @@ MainWindow::MainWindow(PardellaApp& app, QWidget* parent) : QMainWindow(parent),
         auto* view = new ContentView(app_.viewModel(), this);
         // Fitting also brings a panned image back to the centre.
         fitWindow = [view] { view->canvas()->fitToWindow(); };
+        view->setMinimumSize(minimumContentWidth, minimumContentHeight);
         content = view;
     }
-    content->setMinimumSize(minimumContentWidth, minimumContentHeight);
     setCentralWidget(content);
 
     PardellaApp* owner = &app_;

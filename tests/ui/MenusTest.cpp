@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 using namespace pardella;
@@ -49,7 +51,6 @@ TEST(TestHost, EnvironmentGivesAnEmptyWindowWithoutModel)
         MainWindow window(app);
         EXPECT_EQ(qobject_cast<ContentView*>(window.centralWidget()), nullptr);
         EXPECT_TRUE(window.centralWidget()->children().isEmpty());
-        EXPECT_EQ(window.centralWidget()->minimumSize(), QSize(960, 640));
         EXPECT_FALSE(app.hasViewModel());
     }
     qunsetenv("XCTestConfigurationFilePath");
@@ -238,4 +239,29 @@ TEST_F(MenusTest, FitGoesThroughTheCanvasWhenThereIsOne)
     withCanvas.fitWindow->trigger();
     EXPECT_EQ(fits, 1);
     EXPECT_DOUBLE_EQ(model->zoom(), 2.0);
+}
+
+TEST(MainWindowEntry, ShowsTheEditorAndOpensRequestedFiles)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("截图 1.png"));
+    ASSERT_TRUE(solidImage(64, 48).save(path));
+
+    PardellaApp app;
+    MainWindow window(app);
+    auto* content = qobject_cast<ContentView*>(window.centralWidget());
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->minimumSize(), QSize(960, 640));
+    ASSERT_TRUE(app.hasViewModel());
+    EXPECT_EQ(content->model(), app.viewModel());
+
+    window.openRequests({path, QStringLiteral("/no/such/file.png")});
+    EXPECT_EQ(app.viewModel()->baseImage().size(), QSize(64, 48));
+    EXPECT_TRUE(app.viewModel()->statusBanner()->startsWith(QStringLiteral("无法打开图片：")));
+    const QString second = dir.filePath(QStringLiteral("b#2.png"));
+    ASSERT_TRUE(solidImage(30, 20).save(second));
+    window.openRequests({QUrl::fromLocalFile(second).toString()});
+    EXPECT_EQ(app.viewModel()->baseImage().size(), QSize(30, 20));
 }
