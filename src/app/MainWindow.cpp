@@ -58,9 +58,9 @@ MainWindow::~MainWindow() = default;
 void MainWindow::openRequests(const QStringList& pathsOrURLs)
 {
     for (const QString& request : pathsOrURLs) {
-        const QUrl asURL(request);
-        const QUrl url = asURL.isValid() && asURL.scheme().size() > 1
-                             ? asURL
+        // "file:" URLs as the desktop passes them, anything else is a path.
+        const QUrl url = request.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)
+                             ? QUrl(request)
                              : QUrl::fromLocalFile(QFileInfo(request).absoluteFilePath());
         app_.viewModel()->handleOpenURL(url);
     }

@@ -246,7 +246,7 @@ TEST(MainWindowEntry, ShowsTheEditorAndOpensRequestedFiles)
     QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("截图 1.png"));
+    const QString path = dir.filePath(QStringLiteral("截图:1.png"));
     ASSERT_TRUE(solidImage(64, 48).save(path));
 
     PardellaApp app;
