@@ -124,23 +124,6 @@ void paintShadow(QPainter& painter, const QRectF& rect, qreal radius, const QCol
         }
 }
 
-void paintGlassCapsule(QPainter& painter, const QRectF& rect)
-{
-    const qreal radius = rect.height() / 2;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    paintShadow(painter, rect, radius, QColor(0, 0, 0, int(0.14 * 255)), 12, QPointF(0, 4));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(theme::withAlpha(theme::windowBackgroundColor(), 0.82));
-    painter.drawRoundedRect(rect, radius, radius);
-    QPen edge(theme::primaryAlpha(0.12), 0.8);
-    painter.setPen(edge);
-    painter.setBrush(Qt::NoBrush);
-    const QRectF inner = rect.adjusted(0.4, 0.4, -0.4, -0.4);
-    painter.drawRoundedRect(inner, inner.height() / 2, inner.height() / 2);
-    painter.restore();
-}
-
 void paintSpinner(QPainter& painter, const QRectF& rect, int phase, const QColor& color)
 {
     painter.save();

@@ -1,6 +1,5 @@
 // Painting helpers of the canvas and its floating controls: soft shadows of rounded shapes,
-// the glass capsule behind the progress capsule and the zoom bar, a busy spinner and the
-// region outline pen.
+// a busy spinner and the region outline pen.
 #pragma once
 
 #include <QColor>
@@ -17,12 +16,6 @@ namespace pardella::canvas {
 // cost does not grow with the shape.
 void paintShadow(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color, qreal blur,
                  QPointF offset);
-
-// Room left around a floating capsule inside its widget for the shadow.
-inline constexpr int glassShadowMargin = 16;
-
-// The floating capsule look: soft shadow, translucent window-coloured fill, hairline edge.
-void paintGlassCapsule(QPainter& painter, const QRectF& rect);
 
 // An indeterminate spinner: twelve spokes fading behind the one at `phase` (0...11).
 void paintSpinner(QPainter& painter, const QRectF& rect, int phase, const QColor& color);

@@ -3,6 +3,7 @@
 #include "CanvasGeometry.h"
 #include "CanvasPainting.h"
 #include "CanvasWelcomePanel.h"
+#include "GlassCapsule.h"
 #include "ProgressCapsule.h"
 #include "RegionActionBar.h"
 #include "Theme.h"
@@ -137,17 +138,18 @@ void CanvasView::layoutChildren()
 {
     const int W = width();
     const int H = height();
-    const int m = glassShadowMargin;
+    const QMargins m = glassShadowMargins();
 
     const int panelWidth = std::max(0, std::min(480 + 72, W - 56));
     const int panelHeight = std::min(welcome_->sizeHint().height(), std::max(0, H - 56));
     welcome_->setGeometry((W - panelWidth) / 2, (H - panelHeight) / 2, panelWidth, panelHeight);
 
     const QSize capsule = capsule_->sizeHint();
-    capsule_->setGeometry((W - capsule.width()) / 2, 14 - m, capsule.width(), capsule.height());
+    // Capsule edges: 14 below the top, 16 above the bottom.
+    capsule_->setGeometry((W - capsule.width()) / 2, 14 - m.top(), capsule.width(), capsule.height());
 
     const QSize bar = zoomBar_->sizeHint();
-    zoomBar_->setGeometry((W - bar.width()) / 2, H - 16 - bar.height() + m, bar.width(), bar.height());
+    zoomBar_->setGeometry((W - bar.width()) / 2, H - 16 + m.bottom() - bar.height(), bar.width(), bar.height());
 
     welcome_->lower();
     capsule_->raise();

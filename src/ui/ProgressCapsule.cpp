@@ -1,6 +1,7 @@
 #include "ProgressCapsule.h"
 
 #include "CanvasPainting.h"
+#include "GlassCapsule.h"
 #include "Theme.h"
 
 #include "app/model/PardellaViewModel.h"
@@ -58,11 +59,14 @@ void ProgressCapsule::refresh()
 QSize ProgressCapsule::sizeHint() const
 {
     const QFontMetricsF metrics(capsuleFont());
-    const qreal width = paddingH + spinnerSide + spacing + metrics.horizontalAdvance(text_) + paddingH +
-                        2 * canvas::glassShadowMargin;
-    const qreal height = std::max<qreal>(spinnerSide, metrics.height()) + 2 * paddingV + 2 * canvas::glassShadowMargin;
+    const QMargins m = glassShadowMargins();
+    const qreal width = paddingH + spinnerSide + spacing + metrics.horizontalAdvance(text_) + paddingH + m.left() +
+                        m.right();
+    const qreal height = std::max<qreal>(spinnerSide, metrics.height()) + 2 * paddingV + m.top() + m.bottom();
     return QSize(int(std::ceil(width)), int(std::ceil(height)));
 }
+
+QRect ProgressCapsule::capsuleRect() const { return rect().marginsRemoved(glassShadowMargins()); }
 
 void ProgressCapsule::setAnimated(bool animated)
 {
@@ -77,14 +81,14 @@ void ProgressCapsule::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const int m = canvas::glassShadowMargin;
-    const QRectF capsule = QRectF(rect()).adjusted(m, m, -m, -m);
-    canvas::paintGlassCapsule(painter, capsule);
-    const QRectF spinner(capsule.left() + paddingH, (height() - spinnerSide) / 2.0, spinnerSide, spinnerSide);
+    const QRectF capsule = capsuleRect();
+    paintGlassCapsule(painter, capsule, -1, &shadowCache_);
+    const QRectF spinner(capsule.left() + paddingH, capsule.center().y() - spinnerSide / 2.0, spinnerSide, spinnerSide);
     canvas::paintSpinner(painter, spinner, phase_, theme::secondaryColor());
     painter.setPen(theme::primaryColor());
     painter.setFont(capsuleFont());
-    const QRectF textRect(spinner.right() + spacing, 0, capsule.right() - paddingH - spinner.right() - spacing, height());
+    const QRectF textRect(spinner.right() + spacing, capsule.top(), capsule.right() - paddingH - spinner.right() - spacing,
+                          capsule.height());
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text_);
 }
 

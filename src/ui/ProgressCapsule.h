@@ -2,6 +2,7 @@
 // prepares an export: a spinner and what is being done. It never takes the pointer.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 class QTimer;
@@ -17,6 +18,8 @@ public:
 
     QString text() const { return text_; }
     QSize sizeHint() const override;
+    // Where the capsule lies; the rest of the widget is room for its shadow.
+    QRect capsuleRect() const;
 
     // Stops the spinner on one frame (for stable snapshots).
     void setAnimated(bool animated);
@@ -38,6 +41,7 @@ private:
     QTimer* timer_;
     int phase_ = 0;
     bool animated_ = true;
+    QImage shadowCache_;
 };
 
 } // namespace pardella

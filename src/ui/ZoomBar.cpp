@@ -2,6 +2,7 @@
 
 #include "CanvasGeometry.h"
 #include "CanvasPainting.h"
+#include "GlassCapsule.h"
 #include "Symbols.h"
 #include "Theme.h"
 
@@ -199,8 +200,7 @@ ZoomBar::ZoomBar(PardellaViewModel* model, QWidget* parent) : QWidget(parent), m
 {
     setAttribute(Qt::WA_TranslucentBackground);
     auto* row = new QHBoxLayout(this);
-    const int m = canvas::glassShadowMargin;
-    row->setContentsMargins(12 + m, 8 + m, 12 + m, 8 + m);
+    row->setContentsMargins(glassShadowMargins() + QMargins(12, 8, 12, 8));
     row->setSpacing(6);
     row->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -252,6 +252,8 @@ ZoomBar::ZoomBar(PardellaViewModel* model, QWidget* parent) : QWidget(parent), m
     refreshCompare();
 }
 
+QRect ZoomBar::capsuleRect() const { return rect().marginsRemoved(glassShadowMargins()); }
+
 QString ZoomBar::zoomMenuTitle() const { return menuButton_->text(); }
 
 QString ZoomBar::sizeText() const { return size_->text(); }
@@ -291,16 +293,14 @@ void ZoomBar::refreshCompare() { compare_->setHighlighted(model_->comparingOrigi
 void ZoomBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const int m = canvas::glassShadowMargin;
-    canvas::paintGlassCapsule(painter, QRectF(rect()).adjusted(m, m, -m, -m));
+    paintGlassCapsule(painter, QRectF(capsuleRect()), -1, &shadowCache_);
 }
 
 void ZoomBar::mousePressEvent(QMouseEvent* event)
 {
     // The capsule itself takes the press, so nothing is drawn on the image below it; the
     // shadow margin around it lets presses through to the canvas.
-    const int m = canvas::glassShadowMargin;
-    if (rect().adjusted(m, m, -m, -m).contains(event->position().toPoint()) && event->button() == Qt::LeftButton)
+    if (capsuleRect().contains(event->position().toPoint()) && event->button() == Qt::LeftButton)
         event->accept();
     else
         event->ignore();

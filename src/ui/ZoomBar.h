@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QWidget>
 
 class QCheckBox;
@@ -60,6 +61,8 @@ public:
     CompareButton* compareButton() const { return compare_; }
     QCheckBox* overlayCheckBox() const { return overlay_; }
     QString zoomMenuTitle() const;
+    // Where the capsule lies; the rest of the widget is room for its shadow.
+    QRect capsuleRect() const;
     QString sizeText() const;
 
 signals:
@@ -87,6 +90,7 @@ private:
     CompareButton* compare_;
     QCheckBox* overlay_;
     QLabel* size_;
+    QImage shadowCache_;
 };
 
 } // namespace pardella
