@@ -8,6 +8,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -66,9 +67,15 @@ std::optional<int> runRenderModeIfRequested(int argc, char** argv)
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         theme::applyApplicationLook(*app);
 
+    // The snapshot windows come and go; their closing must not end the application.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+
     // The pipeline works in the background and hands its exit code to the main thread,
-    // which leaves the event loop and returns it from main().
-    std::thread worker([request = *request] {
+    // which leaves the event loop and returns it from main(). The loop is turned until the
+    // pipeline has finished, whatever else asks it to quit.
+    std::atomic<bool> finished = false;
+    std::atomic<int> exitCode = 0;
+    std::thread worker([request = *request, &finished, &exitCode] {
         int code = 0;
         try {
             runPipeline(request);
@@ -79,12 +86,15 @@ std::optional<int> runRenderModeIfRequested(int argc, char** argv)
             std::cerr << failurePrefix(request.pipeline) << "unknown error" << '\n' << std::flush;
             code = 1;
         }
+        exitCode = code;
+        finished = true;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
     });
-    const int code = QCoreApplication::exec();
+    while (!finished)
+        QCoreApplication::exec();
     worker.join();
-    return code;
+    return exitCode.load();
 }
 
 } // namespace pardella::render

@@ -1,5 +1,9 @@
 #include "render_mode/RenderModeSwitch.h"
 
+#include "Fixtures.h"
+
+#include <QDir>
+#include <QImageReader>
 #include <gtest/gtest.h>
 
 namespace pardella::render {
@@ -55,6 +59,55 @@ TEST(RenderModeSwitch, NoSwitchLeavesTheDesktopApplication)
     char lastSwitch[] = "--render-demo";
     char* argv[] = {program, lastSwitch, nullptr};
     EXPECT_EQ(runRenderModeIfRequested(2, argv), std::nullopt);
+}
+
+// Runs the switch in this process, whose main thread then turns the event loop until the
+// pipeline hands back its exit code.
+int runSwitch(std::vector<std::string> arguments)
+{
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const auto code = runRenderModeIfRequested(int(arguments.size()), argv.data());
+    return code.value_or(-1);
+}
+
+TEST(RenderModeSwitch, FailureIsOneLineOnStandardErrorAndCodeOne)
+{
+    pardella::testing::TempDir dir;
+    ASSERT_TRUE(pardella::testing::writeFile(dir.file("plain"), "x"));
+    const std::string folder = dir.file("plain/out").toStdString();
+    for (const auto& [flag, prefix] : {std::pair{"--render-demo", "Render demo failed: "},
+                                       std::pair{"--render-promo", "Render promo failed: "}}) {
+        ::testing::internal::CaptureStderr();
+        const int code = runSwitch({"pardella", flag, folder});
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 1) << flag;
+        EXPECT_EQ(err.rfind(prefix, 0), 0u) << err;
+        ASSERT_FALSE(err.empty());
+        EXPECT_EQ(err.back(), '\n');
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+}
+
+// The whole demo with the real detector and the real window snapshots, taken on the main
+// thread while the pipeline waits in the background.
+TEST(RenderModeSwitch, DemoRunSucceedsWithCodeZero)
+{
+    pardella::testing::TempDir dir;
+    ASSERT_EQ(runSwitch({"pardella", "--render-demo", dir.file("demo").toStdString()}), 0);
+    const QDir out(dir.file("demo"));
+    const std::pair<const char*, QSize> snapshots[] = {
+        {"window_empty.png", {1500, 900}},
+        {"window_ui_redact.png", {1500, 900}},
+        {"window_ui_watermark.png", {1500, 900}},
+        {"appstore_01_redact.png", {2560, 1600}},
+        {"appstore_02_watermark.png", {2560, 1600}},
+    };
+    for (const auto& [name, size] : snapshots)
+        EXPECT_EQ(QImageReader(out.filePath(name)).size(), size) << name;
+    EXPECT_EQ(out.entryList(QDir::Files).size(), 10);
 }
 
 } // namespace
