@@ -105,25 +105,44 @@ std::vector<Block> findBlocks(const QImage& rgb, const cv::Mat& gray)
     return blocks;
 }
 
-// Typical height of the text lines: the median height of runs of rows holding ink.
+constexpr int kPad = 12;
+constexpr double kMaxCropPixels = 2.5e6; // budget for upscaled crops
+constexpr int kSmallLine = 24;           // lines below this height are scaled up to about 32 px
+constexpr int kLargeLine = 70;           // lines above this height are scaled down to about 36 px
+constexpr int kPageSegMode = 6;          // one uniform block of text
+constexpr int kMinTextRows = 5;          // thinner runs of ink rows are rules or borders
+
+// Typical height of the text lines: the median height of runs of rows holding ink. Only
+// line-shaped runs count: at least 5 rows high and with ink spread over at least 2.5 times
+// their height, so that rules, borders, icons and avatars are left out.
 int lineHeight(const cv::Mat& crop, int background)
 {
     std::vector<int> runs;
-    int run = 0;
+    int run = 0, left = crop.cols, right = -1;
+    auto close = [&] {
+        if (run >= kMinTextRows && right - left + 1 >= 2.5 * run)
+            runs.push_back(run);
+        run = 0;
+        left = crop.cols;
+        right = -1;
+    };
     for (int y = 0; y < crop.rows; ++y) {
         const uchar* row = crop.ptr<uchar>(y);
         bool ink = false;
-        for (int x = 0; x < crop.cols && !ink; ++x)
-            ink = std::abs(int(row[x]) - background) > 40;
-        if (ink) {
-            ++run;
-        } else if (run > 0) {
-            runs.push_back(run);
-            run = 0;
+        for (int x = 0; x < crop.cols; ++x) {
+            if (std::abs(int(row[x]) - background) > 40) {
+                ink = true;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
         }
+        if (ink)
+            ++run;
+        else if (run > 0)
+            close();
     }
     if (run > 0)
-        runs.push_back(run);
+        close();
     if (runs.empty())
         return 0;
     std::nth_element(runs.begin(), runs.begin() + runs.size() / 2, runs.end());
@@ -146,11 +165,6 @@ int medianLevel(const cv::Mat& m)
     return 255;
 }
 
-constexpr int kPad = 12;
-constexpr double kMaxCropPixels = 2.5e6; // budget for upscaled crops
-constexpr int kSmallLine = 24;           // lines below this height are scaled up to about 32 px
-constexpr int kLargeLine = 70;           // lines above this height are scaled down to about 36 px
-constexpr int kPageSegMode = 6;          // one uniform block of text
 
 // Rows where a big crop can be cut: the middles of runs of at least 6 blank rows (no pixel
 // further than 40 levels from the background), so that every strip is at least 200 rows.
