@@ -14,10 +14,9 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMimeData>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QPointingDevice>
+#include <QTest>
 #include <QToolButton>
 
 using namespace pardella;
@@ -25,42 +24,25 @@ using namespace pardella::testing;
 
 namespace {
 
-// Mouse and key events sent straight to a widget, with the held buttons tracked.
+// QTest mouse events on one widget; moves carry the buttons QTest holds down and the
+// modifiers given (Alt can come and go during a drag).
 class Pointer {
 public:
     void press(QWidget* w, QPoint p, Qt::MouseButton button = Qt::LeftButton,
                Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        held_ |= button;
-        send(w, QEvent::MouseButtonPress, p, button, modifiers);
+        QTest::mousePress(w, button, modifiers, p);
     }
     void move(QWidget* w, QPoint p, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        send(w, QEvent::MouseMove, p, Qt::NoButton, modifiers);
+        QTest::mouseEvent(QTest::MouseMove, w, Qt::NoButton, modifiers, p);
     }
     void release(QWidget* w, QPoint p, Qt::MouseButton button = Qt::LeftButton,
                  Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        held_ &= ~Qt::MouseButtons(button);
-        send(w, QEvent::MouseButtonRelease, p, button, modifiers);
+        QTest::mouseRelease(w, button, modifiers, p);
     }
-
-private:
-    void send(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
-    {
-        QMouseEvent event(type, QPointF(p), w->mapToGlobal(QPointF(p)), button, held_, modifiers);
-        QCoreApplication::sendEvent(w, &event);
-    }
-    Qt::MouseButtons held_;
 };
-
-void keyClick(QWidget* w, Qt::Key key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &release);
-}
 
 class CanvasViewTest : public ModelTest {
 protected:
@@ -70,7 +52,7 @@ protected:
         canvas = std::make_unique<CanvasView>(model.get());
         canvas->resize(890, 718);
         canvas->show();
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get()));
     }
     void TearDown() override { canvas.reset(); }
 
@@ -291,15 +273,15 @@ TEST_F(CanvasViewTest, DeleteAndBackspaceRemoveTheSelectedRegion)
     openImage();
     const QUuid first = addRegion(QRectF(0.1, 0.1, 0.2, 0.2));
     const QUuid second = addRegion(QRectF(0.5, 0.5, 0.2, 0.2));
-    keyClick(canvas.get(), Qt::Key_Delete); // nothing selected
+    QTest::keyClick(canvas.get(), Qt::Key_Delete); // nothing selected
     EXPECT_EQ(model->regions().size(), 2u);
     model->setSelectedRegionID(first);
-    keyClick(canvas.get(), Qt::Key_Delete);
+    QTest::keyClick(canvas.get(), Qt::Key_Delete);
     ASSERT_EQ(model->regions().size(), 1u);
     EXPECT_EQ(model->regions().front().id, second);
     EXPECT_FALSE(model->selectedRegionID().has_value());
     model->setSelectedRegionID(second);
-    keyClick(canvas.get(), Qt::Key_Backspace);
+    QTest::keyClick(canvas.get(), Qt::Key_Backspace);
     EXPECT_TRUE(model->regions().empty());
 }
 
