@@ -21,9 +21,10 @@ namespace pardella::ocr {
 
 namespace {
 
-QString missingDataMessage(const QString& languages)
+QString missingDataMessage(QString languages)
 {
-    return QStringLiteral("无法启动离线文字识别：缺少文字识别数据（%1）。").arg(languages);
+    return QStringLiteral("无法启动离线文字识别：缺少文字识别数据（%1）。")
+        .arg(languages.replace(QLatin1Char('+'), QStringLiteral("、")));
 }
 
 using Api = tesseract::TessBaseAPI;
@@ -50,7 +51,10 @@ public:
         return pool;
     }
 
-    std::unique_ptr<Api> acquire(const QString& languages)
+    // Engines are kept per data folder and language string.
+    using Key = std::pair<QString, QString>;
+
+    std::unique_ptr<Api> acquire(const Key& languages)
     {
         std::unique_lock lock(mutex_);
         for (;;) {
@@ -80,19 +84,19 @@ public:
         lock.unlock();
         silenceEngineMessages();
         auto api = std::make_unique<Api>();
-        const QByteArray dir = languages.section(QLatin1Char('|'), 0, 0).toLocal8Bit();
-        const QByteArray langs = languages.section(QLatin1Char('|'), 1).toLatin1();
+        const QByteArray dir = languages.first.toLocal8Bit();
+        const QByteArray langs = languages.second.toLatin1();
         if (api->Init(dir.constData(), langs.constData(), tesseract::OEM_LSTM_ONLY) != 0) {
             api.reset();
             std::lock_guard relock(mutex_);
             --total_;
             available_.notify_one();
-            throw DetectionError(missingDataMessage(QString::fromLatin1(langs)));
+            throw DetectionError(missingDataMessage(languages.second));
         }
         return api;
     }
 
-    void release(const QString& languages, std::unique_ptr<Api> api)
+    void release(const Key& languages, std::unique_ptr<Api> api)
     {
         std::lock_guard lock(mutex_);
         api->Clear();
@@ -103,7 +107,7 @@ public:
 private:
     std::mutex mutex_;
     std::condition_variable available_;
-    std::map<QString, std::vector<std::unique_ptr<Api>>> idle_;
+    std::map<Key, std::vector<std::unique_ptr<Api>>> idle_;
     int total_ = 0;
 };
 
@@ -442,8 +446,7 @@ std::optional<RecognizedLine> composeLine(const Line& line, QSizeF imageSize)
 
 std::vector<Line> recognizeCrops(std::vector<Crop> crops, const QString& tesseractLanguages)
 {
-    // Engines are kept per data folder and language string.
-    const QString languages = tessdataDir() + QLatin1Char('|') + tesseractLanguages;
+    const EnginePool::Key languages{tessdataDir(), tesseractLanguages};
     std::vector<std::vector<Line>> results(crops.size());
     // Largest crops first so that the work spreads evenly over the engines.
     std::vector<size_t> queue(crops.size());
@@ -466,7 +469,7 @@ std::vector<Line> recognizeCrops(std::vector<Crop> crops, const QString& tessera
             auto api = pool.acquire(languages);
             struct Return {
                 EnginePool& pool;
-                const QString& languages;
+                const EnginePool::Key& languages;
                 std::unique_ptr<Api>& api;
                 ~Return() { pool.release(languages, std::move(api)); }
             } giveBack{pool, languages, api};
