@@ -483,3 +483,32 @@ TEST_F(CanvasViewTest, CompareShowsTheOriginalOnlyWhileHeldInPlace)
     mouse.release(compare, centre);
     EXPECT_FALSE(model->comparingOriginal());
 }
+
+TEST_F(CanvasViewTest, PaintsTheRenderOrTheOriginalWithTheOverlayOnTop)
+{
+    openImage(); // a plain light image; the fake renderer paints masked regions black
+    const QUuid id = addRegion(QRectF(0.25, 0.25, 0.25, 0.25)); // canvas (245,197)-(445,347)
+    scheduler->drain();
+    auto pixel = [&](int x, int y) { return canvas->grab().toImage().pixelColor(x, y); };
+
+    EXPECT_EQ(pixel(345, 272), QColor(Qt::black));
+    model->setComparingOriginal(true);
+    EXPECT_EQ(pixel(345, 272), QColor(200, 220, 240));
+    model->setComparingOriginal(false);
+
+    // The selected box: a two-point accent outline, white handles at the corners, the dark bar above.
+    model->setSelectedRegionID(id);
+    const QColor edge = pixel(245, 272);
+    EXPECT_LT(edge.red(), 60);
+    EXPECT_GT(edge.blue(), 200);
+    EXPECT_EQ(pixel(245, 197), QColor(Qt::white));
+    const QRectF barFrame =
+        canvas::placedActionBar(canvas::regionActionBarLayout(onlyRegion()),
+                                canvas::actionBarCenter(QRectF(200, 150, 200, 150), 800, 600))
+            .frame;
+    const QPoint inBar = at(barFrame.left() + 5, barFrame.center().y());
+    EXPECT_LT(pixel(inBar.x(), inBar.y()).lightness(), 60);
+
+    model->setShowOverlayBoxes(false);
+    EXPECT_EQ(pixel(245, 272), QColor(Qt::black));
+}
