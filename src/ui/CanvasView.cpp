@@ -52,7 +52,7 @@ bool offersImage(const QMimeData* mime)
     return planDrop(mime->urls(), mime->formats(), mime->hasImage()).kind != DropPlan::Kind::ignore;
 }
 
-// Draws the part of `image` that falls inside the painter's clip, stretched to `target`.
+// Draws only the part of `image` that falls inside `bounds`, as if stretched to `target`.
 void drawVisiblePart(QPainter& painter, const QRectF& target, const QImage& image, const QRectF& bounds)
 {
     const QRectF visible = target.intersected(bounds);
