@@ -429,16 +429,16 @@ inline Fixture photo(quint32 seed)
     return fx;
 }
 
-// A screenshot shared at half size (small text).
-inline Fixture halfSize(Fixture fx, const QString& kind)
+// A screenshot shared at a reduced size (small text): half size by default.
+inline Fixture halfSize(Fixture fx, const QString& kind, int divisor = 2)
 {
     fx.name = kind + fx.name.mid(fx.name.lastIndexOf('-'));
     fx.kind = kind;
-    fx.image = fx.image.scaled(fx.image.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    fx.image = fx.image.scaled(fx.image.size() / divisor, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     for (Item& item : fx.items) {
         std::vector<QPoint> half;
         for (const QPoint& p : item.ink) {
-            const QPoint q(p.x() / 2, p.y() / 2);
+            const QPoint q(p.x() / divisor, p.y() / divisor);
             if (half.empty() || half.back() != q)
                 half.push_back(q);
         }
@@ -461,6 +461,7 @@ inline std::vector<Fixture> allFixtures(int perKind)
         out.push_back(form(seed));
         out.push_back(photo(seed));
         out.push_back(halfSize(lightChat(seed), "chat-half"));
+        out.push_back(halfSize(form(seed), "form-half"));
     }
     return out;
 }
