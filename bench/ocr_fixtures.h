@@ -462,6 +462,7 @@ inline std::vector<Fixture> allFixtures(int perKind)
         out.push_back(photo(seed));
         out.push_back(halfSize(lightChat(seed), "chat-half"));
         out.push_back(halfSize(form(seed), "form-half"));
+        out.push_back(halfSize(lightChat(seed), "chat-quarter", 4));
     }
     return out;
 }

@@ -55,10 +55,13 @@ std::vector<Block> findBlocks(const QImage& rgb, const cv::Mat& gray)
     cv::Mat labels, stats, centroids;
     const int n = cv::connectedComponentsWithStats(flat, labels, stats, centroids, 4, CV_32S);
     const double sx = double(rgb.width()) / half.cols, sy = double(rgb.height()) / half.rows;
+    // At least 600 pixels at half size for a phone screenshot (1170 x 2532), proportionally
+    // less on smaller images, but never under 150.
+    const double minArea = std::clamp(600.0 * half.cols * half.rows / (585.0 * 1266.0), 150.0, 600.0);
     std::vector<Block> blocks;
     for (int i = 1; i < n; ++i) {
         const int area = stats.at<int>(i, cv::CC_STAT_AREA);
-        if (area < 600)
+        if (area < minArea)
             continue;
         const cv::Rect r(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
                          stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
