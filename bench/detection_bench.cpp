@@ -26,6 +26,8 @@
 #include <QPainterPath>
 #include <QRandomGenerator>
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -326,16 +328,10 @@ int runRecall(int perKind)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    pardella::bench::useOffscreenPlatformUnlessSet();
     QGuiApplication app(argc, argv);
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--recall", 8) == 0)
             return runRecall(argv[i][8] == '=' ? std::max(1, std::atoi(argv[i] + 9)) : 3);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pardella::bench::runRegisteredBenchmarks(argc, argv);
 }
