@@ -198,13 +198,16 @@ TEST_F(ModelTest, MoveResizeToggleDeleteAndUndo)
     const auto ids = model->manualUndoIDs();
     ASSERT_EQ(ids.size(), 3);
 
+    const double inf = std::numeric_limits<double>::infinity();
     struct Move {
         QRectF given;
         QRectF stored;
     };
     for (Move mv : {Move{{0.9, 0.2, 0.3, 0.1}, {0.9, 0.2, 0.1, 0.1}}, Move{{-0.1, -0.2, 0.3, 0.4}, {0, 0, 0.2, 0.2}},
                     Move{{1.5, 0.2, 0.3, 0.1}, {}},
-                    Move{{std::numeric_limits<double>::quiet_NaN(), 0.2, 0.3, 0.1}, {}}}) {
+                    Move{{std::numeric_limits<double>::quiet_NaN(), 0.2, 0.3, 0.1}, {}},
+                    // An edge at infinity is clamped like any far edge; the region keeps its cover.
+                    Move{{0.25, 0.5, inf, inf}, {0.25, 0.5, 0.75, 0.5}}, Move{{-inf, 0.2, 0.3, 0.1}, {}}}) {
         model->updateRegionRect(ids[1], mv.given);
         const QRectF got = model->regions()[1].normalizedRect;
         EXPECT_NEAR(got.x(), mv.stored.x(), 1e-12);

@@ -523,9 +523,11 @@ void PardellaViewModel::updateRegionRect(const QUuid& id, const QRectF& rect)
     auto it = std::find_if(regions_.begin(), regions_.end(), [&](const RedactionRegion& r) { return r.id == id; });
     if (it == regions_.end())
         return;
-    // The part inside the unit square; nothing inside (or no finite rectangle) leaves an empty
-    // rectangle, which the renderer skips.
-    QRectF inside = isFiniteRect(rect) ? clampToUnitSquare(rect) : QRectF();
+    // The part inside the unit square; nothing inside (or a NaN coordinate) leaves an empty
+    // rectangle, which the renderer skips. Infinite edges clamp like any edge past the square.
+    const bool hasNaN = std::isnan(rect.x()) || std::isnan(rect.y()) || std::isnan(rect.width()) ||
+                        std::isnan(rect.height());
+    QRectF inside = hasNaN ? QRectF() : clampToUnitSquare(rect);
     if (!(inside.width() > 0) || !(inside.height() > 0))
         inside = QRectF();
     std::vector<RedactionRegion> next = regions_;
