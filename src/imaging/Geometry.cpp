@@ -33,22 +33,15 @@ int truncToInt(double v)
 
 QRectF clampToUnitSquare(const QRectF& rect)
 {
-    double x = nanToZero(rect.x());
-    double y = nanToZero(rect.y());
-    double w = nanToZero(rect.width());
-    double h = nanToZero(rect.height());
-    if (w < 0) {
-        x += w;
-        w = -w;
-    }
-    if (h < 0) {
-        y += h;
-        h = -h;
-    }
-    const double minX = clampEdge(x);
-    const double minY = clampEdge(y);
-    const double maxX = clampEdge(x + w);
-    const double maxY = clampEdge(y + h);
+    const double x = nanToZero(rect.x());
+    const double y = nanToZero(rect.y());
+    const double w = nanToZero(rect.width());
+    const double h = nanToZero(rect.height());
+    // Both edges straight from the origin, so a negative infinite size keeps its finite edge.
+    const double minX = clampEdge(std::min(x, x + w));
+    const double minY = clampEdge(std::min(y, y + h));
+    const double maxX = clampEdge(std::max(x, x + w));
+    const double maxY = clampEdge(std::max(y, y + h));
     return QRectF(minX, minY, std::max(0.0, maxX - minX), std::max(0.0, maxY - minY));
 }
 

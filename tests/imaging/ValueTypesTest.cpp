@@ -141,6 +141,7 @@ TEST(Geometry, ClampToUnitSquareClampsEachEdge)
         {{nan, 0.2, 0.3, nan}, {0, 0.2, 0.3, 0}},
         {{-inf, 0.2, inf, 0.1}, {0, 0.2, 0, 0.1}},
         {{0.2, 0.2, inf, 0.1}, {0.2, 0.2, 0.8, 0.1}},
+        {{0.2, 0.6, -inf, -inf}, {0, 0, 0.2, 0.6}}, // a negative infinite size reaches to the far edge
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.in.x() << "," << c.in.y() << "," << c.in.width() << ","
