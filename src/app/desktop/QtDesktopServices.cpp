@@ -54,7 +54,9 @@ std::optional<QString> QtDesktopServices::chooseSaveLocation(const QString& mime
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setMimeTypeFilters({mimeType});
-    dialog.setDefaultSuffix(QFileInfo(proposedName).suffix());
+    // No default suffix: a native dialog confirms replacing the name as typed and only then
+    // would Qt append the suffix, replacing "scan.png" unasked when "scan" was typed. The
+    // extension is added below, where a name the dialog did not see is asked about again.
     dialog.selectFile(proposedName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
