@@ -73,13 +73,8 @@ QSize FlowLayout::sizeHint() const
     return QSize(int(size.width()), int(std::ceil(size.height())));
 }
 
-QSize FlowLayout::minimumSize() const
-{
-    qreal widest = 0;
-    for (QLayoutItem* item : items_)
-        widest = std::max<qreal>(widest, item->minimumSize().width());
-    return QSize(int(widest), 0);
-}
+// A chip wider than the row overhangs it; it never widens the column holding the chips.
+QSize FlowLayout::minimumSize() const { return QSize(0, 0); }
 
 void FlowLayout::setGeometry(const QRect& rect)
 {

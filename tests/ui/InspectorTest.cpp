@@ -184,3 +184,18 @@ TEST_F(InspectorTest, HidingTheSidebarDiscardsTheDraft)
     sidebar->hide();
     EXPECT_EQ(detection()->keywordField()->text(), QString());
 }
+
+TEST_F(InspectorTest, AKeywordWiderThanTheColumnDoesNotWidenThePage)
+{
+    BorderedButton* add = detection()->addButton();
+    const auto addRightEdge = [&] {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return add->mapTo(sidebar.get(), QPoint(add->width(), 0)).x();
+    };
+    sidebar->show();
+    const int before = addRightEdge();
+    model->setCustomKeywords({QStringLiteral("averyveryverylongkeywordwithoutanyspacesatallthatisverylongindeed")});
+    EXPECT_EQ(addRightEdge(), before);
+    EXPECT_LE(before, sidebar->width());
+}
