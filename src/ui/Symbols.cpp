@@ -17,6 +17,7 @@ const QHash<QString, char16_t>& glyphTable()
 {
     static const QHash<QString, char16_t> table = {
         {QStringLiteral("photo.on.rectangle"), 0xe413},
+        {QStringLiteral("photo.on.rectangle.angled"), 0xe3b6},
         {QStringLiteral("doc.on.clipboard"), 0xe14f},
         {QStringLiteral("rectangle.split.2x1"), 0xe949},
         {QStringLiteral("square.stack.3d.up"), 0xe53b},
@@ -31,6 +32,7 @@ const QHash<QString, char16_t>& glyphTable()
         {QStringLiteral("drop.halffull"), 0xe91c},
         {QStringLiteral("square.grid.3x3.fill"), 0xe3ec},
         {QStringLiteral("checkmark.circle.fill"), 0xe86c},
+        {QStringLiteral("checkmark.square.fill"), 0xe834},
         {QStringLiteral("circle"), 0xe836},
         {QStringLiteral("sparkles"), 0xe65f},
         {QStringLiteral("checklist"), 0xe6b1},

@@ -44,3 +44,19 @@ TEST(Symbols, IconDrawsInItsTintAndFadesWhenDisabled)
     EXPECT_TRUE(symbolIcon(QStringLiteral("no.such.symbol"), tint).isNull());
     EXPECT_TRUE(isKnownSymbol(QStringLiteral("2.circle.fill")));
 }
+
+TEST(Symbols, SheetSymbolsHaveGlyphsOfTheirOwn)
+{
+    const struct {
+        const char* name;
+        const char* lookalike;
+    } cases[] = {
+        {"checkmark.square.fill", "checkmark.circle.fill"},
+        {"photo.on.rectangle.angled", "photo.on.rectangle"},
+    };
+    for (const auto& c : cases) {
+        const QString glyph = symbolGlyph(QString::fromLatin1(c.name));
+        EXPECT_FALSE(glyph.isEmpty()) << c.name;
+        EXPECT_NE(glyph, symbolGlyph(QString::fromLatin1(c.lookalike))) << c.name;
+    }
+}
