@@ -221,6 +221,7 @@ void BatchExportSheet::buildViews()
         grid->setColumnStretch(c, 1);
     categoryStack->addLayout(grid);
     keywordCaption_ = new QLabel(categoryBox_);
+    keywordCaption_->setTextFormat(Qt::PlainText);
     keywordCaption_->setObjectName(QStringLiteral("keywords"));
     keywordCaption_->setFont(theme::captionFont());
     keywordCaption_->setWordWrap(true);
@@ -259,6 +260,7 @@ void BatchExportSheet::buildViews()
     stack->addLayout(formatRow);
 
     errorLabel_ = new QLabel(this);
+    errorLabel_->setTextFormat(Qt::PlainText);
     errorLabel_->setObjectName(QStringLiteral("errorMessage"));
     errorLabel_->setFont(theme::captionFont());
     errorLabel_->setWordWrap(true);
@@ -302,6 +304,7 @@ void BatchExportSheet::rebuildRows()
         layout->setContentsMargins(8, 2, 8, 2);
         layout->setSpacing(8);
         auto* name = new QLabel(fileName(item.path), row);
+        name->setTextFormat(Qt::PlainText);
         name->setObjectName(QStringLiteral("name"));
         layout->addWidget(name);
         layout->addStretch(1);
@@ -310,6 +313,7 @@ void BatchExportSheet::rebuildRows()
         theme::setTextColor(size, theme::secondaryColor());
         layout->addWidget(size);
         auto* status = new QLabel(localized(item.status), row);
+        status->setTextFormat(Qt::PlainText);
         status->setObjectName(QStringLiteral("status"));
         layout->addWidget(status);
         if (!running_) {

@@ -287,6 +287,7 @@ void CardComposeSheet::buildViews()
     stack->addWidget(content);
 
     errorLabel_ = new QLabel(this);
+    errorLabel_->setTextFormat(Qt::PlainText);
     errorLabel_->setObjectName(QStringLiteral("errorMessage"));
     errorLabel_->setFont(theme::captionFont());
     errorLabel_->setWordWrap(true);

@@ -222,6 +222,35 @@ TEST(BatchExportSheet, AddingAndRemovingFiles)
     EXPECT_EQ(sheet.errorMessage(), QStringLiteral("无法读取图片：bad.png")); // stays while the sheet is open
 }
 
+TEST(BatchExportSheet, FileNamesKeywordsAndMessagesShowLiterally)
+{
+    Sheet s;
+    BatchExportSheet& sheet = *s.sheet;
+    const QString marked = writeImage(s.sources, QStringLiteral("<b>bold<i>x.png"), QSize(40, 30));
+    const QString bad = s.sources.file(QStringLiteral("<u>bad.png"));
+    pardella::testing::writeFile(bad, "not an image");
+    s.model->setCustomKeywords({QStringLiteral("<b>kw</b>")});
+    s.add({marked, bad});
+    ASSERT_EQ(sheet.items().size(), 1u);
+
+    auto* list = child<QListWidget>(sheet, "items");
+    QWidget* row = list->itemWidget(list->item(0));
+    const struct {
+        QLabel* label;
+        const char* shows;
+    } cases[] = {
+        {row->findChild<QLabel*>(QStringLiteral("name")), "<b>bold<i>x.png"},
+        {row->findChild<QLabel*>(QStringLiteral("status")), "等待处理"},
+        {child<QLabel>(sheet, "keywords"), "自定义敏感词: <b>kw</b>"},
+        {child<QLabel>(sheet, "errorMessage"), "无法读取图片：<u>bad.png"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(c.label, nullptr) << c.shows;
+        EXPECT_EQ(c.label->text(), QString::fromUtf8(c.shows));
+        EXPECT_EQ(c.label->textFormat(), Qt::PlainText) << c.shows;
+    }
+}
+
 TEST(BatchExportSheet, RunsWriteProtectedFilesAndRowsShowTheirOutcome)
 {
     Sheet s;
