@@ -31,8 +31,11 @@ std::optional<QString> QtDesktopServices::chooseImageToOpen()
             if (!patterns.contains(pattern))
                 patterns << pattern;
     QStringList nameFilters = dialog.nameFilters();
-    nameFilters << QStringLiteral("图片 (%1)").arg(patterns.join(QLatin1Char(' ')));
+    const QString allImages = QStringLiteral("图片 (%1)").arg(patterns.join(QLatin1Char(' ')));
+    nameFilters << allImages;
     dialog.setNameFilters(nameFilters);
+    // Start on every image type, not on the first single type.
+    dialog.selectNameFilter(allImages);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
