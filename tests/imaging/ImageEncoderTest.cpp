@@ -104,10 +104,10 @@ TEST(ImageEncoder, NoSourceMetadataReachesTheOutput)
 {
     // Every carrier in use: EXIF with GPS, XMP, IPTC, ICC, comment, and for PNG also tEXt,
     // iTXt and eXIf chunks. Loaded first, as the editor does, then encoded.
-    const MetadataSpec spec = richMetadata(6);
+    const MetadataSpec planted = richMetadata(6);
     const QImage pixels = gradientImage(64, 48);
-    const QByteArray jpegSource = withMetadata(encodeWithQt(pixels, "jpeg"), spec);
-    const QByteArray pngSource = withPngTextChunks(withMetadata(encodeWithQt(pixels, "png"), spec), spec);
+    const QByteArray jpegSource = withMetadata(encodeWithQt(pixels, "jpeg"), planted);
+    const QByteArray pngSource = withPngTextChunks(withMetadata(encodeWithQt(pixels, "png"), planted), planted);
     // The fixtures really carry each of them.
     const auto sourceMarkers = jpegMarkers(jpegSource);
     for (int m : {0xE1, 0xE2, 0xED, 0xFE})

@@ -52,10 +52,10 @@ QImage markedPhoto()
 
 MetadataSpec tags(KeyValues exif, KeyValues iptc = {})
 {
-    MetadataSpec spec;
-    spec.exif = std::move(exif);
-    spec.iptc = std::move(iptc);
-    return spec;
+    MetadataSpec planted;
+    planted.exif = std::move(exif);
+    planted.iptc = std::move(iptc);
+    return planted;
 }
 
 bool isRed(QRgb c) { return qRed(c) > 200 && qBlue(c) < 60; }
@@ -90,10 +90,10 @@ TEST(ImageLoader, AppliesTheFileOrientationOnceForEveryContainer)
     const QImage stored = distinctPixels(5, 3);
     for (const char* format : {"png", "tiff", "webp"}) {
         for (int code = 1; code <= 8; ++code) {
-            MetadataSpec spec;
-            spec.exif = {{"Exif.Image.Orientation", std::to_string(code)}};
+            MetadataSpec planted;
+            planted.exif = {{"Exif.Image.Orientation", std::to_string(code)}};
             const QByteArray bytes =
-                withMetadata(encodeWithQt(stored, format, format == std::string("webp") ? 100 : 95), spec);
+                withMetadata(encodeWithQt(stored, format, format == std::string("webp") ? 100 : 95), planted);
             const LoadedImage loaded = decodeLoadedImage(bytes);
             EXPECT_EQ(loaded.originalOrientation, std::uint32_t(code)) << format;
             if (format == std::string("webp")) {
@@ -130,7 +130,7 @@ TEST(ImageLoader, CountsPrivateMetadataPerGroup)
 {
     struct Case {
         const char* name;
-        MetadataSpec spec;
+        MetadataSpec planted;
         int gps, exif, tiff, iptc;
         QStringList labels;
     };
@@ -166,7 +166,7 @@ TEST(ImageLoader, CountsPrivateMetadataPerGroup)
     const QImage pixels = distinctPixels(64, 48);
     for (const Case& c : cases) {
         for (const char* format : {"jpeg", "png"}) {
-            const LoadedImage loaded = decodeLoadedImage(withMetadata(encodeWithQt(pixels, format), c.spec));
+            const LoadedImage loaded = decodeLoadedImage(withMetadata(encodeWithQt(pixels, format), c.planted));
             const ImageMetadataReport& r = loaded.metadataReport;
             EXPECT_EQ(r.gpsTagCount, c.gps) << c.name << " / " << format;
             EXPECT_EQ(r.exifTagCount, c.exif) << c.name << " / " << format;
@@ -179,8 +179,8 @@ TEST(ImageLoader, CountsPrivateMetadataPerGroup)
 
 TEST(ImageLoader, DropsTextAndProfileCarriedBySourceFile)
 {
-    const MetadataSpec spec = richMetadata();
-    const QByteArray png = withPngTextChunks(withMetadata(encodeWithQt(distinctPixels(64, 48), "png"), spec), spec);
+    const MetadataSpec planted = richMetadata();
+    const QByteArray png = withPngTextChunks(withMetadata(encodeWithQt(distinctPixels(64, 48), "png"), planted), planted);
     const LoadedImage loaded = decodeLoadedImage(png);
     EXPECT_TRUE(loaded.image.textKeys().isEmpty());
     EXPECT_FALSE(loaded.image.colorSpace().isValid() && loaded.image.colorSpace() != QColorSpace::SRgb);
@@ -193,9 +193,9 @@ TEST(ImageLoader, HeifRotationIsAppliedByTheContainerOnly)
     // The container turns the image a quarter clockwise; its EXIF repeats the code. The
     // loader must not turn it a second time, and reports what the file stated.
     const QImage stored = distinctPixels(64, 48);
-    MetadataSpec spec;
-    spec.exif = {{"Exif.Image.Orientation", "6"}, {"Exif.GPSInfo.GPSLatitudeRef", "N"}};
-    const LoadedImage loaded = decodeLoadedImage(encodeHeic(stored, 6, spec));
+    MetadataSpec planted;
+    planted.exif = {{"Exif.Image.Orientation", "6"}, {"Exif.GPSInfo.GPSLatitudeRef", "N"}};
+    const LoadedImage loaded = decodeLoadedImage(encodeHeic(stored, 6, planted));
     EXPECT_EQ(loaded.image.size(), QSize(48, 64));
     EXPECT_EQ(loaded.originalOrientation, 6u);
     EXPECT_EQ(loaded.metadataReport.gpsTagCount, 1);

@@ -50,8 +50,8 @@ QByteArray exifBlock(const KeyValues& exif)
 
 MetadataSpec richMetadata(int orientation)
 {
-    MetadataSpec spec;
-    spec.exif = {
+    MetadataSpec planted;
+    planted.exif = {
         {"Exif.Image.Make", "Canon"},
         {"Exif.Image.Model", "Canon EOS Secret"},
         {"Exif.Image.Orientation", std::to_string(orientation)},
@@ -65,15 +65,15 @@ MetadataSpec richMetadata(int orientation)
         {"Exif.GPSInfo.GPSLatitudeRef", "N"},
         {"Exif.GPSInfo.GPSLatitude", "31/1 12/1 0/1"},
     };
-    spec.iptc = {
+    planted.iptc = {
         {"Iptc.Application2.Byline", "Secret Person"},
         {"Iptc.Application2.Keywords", "home"},
         {"Iptc.Application2.Keywords", "family"},
     };
-    spec.xmp = {{"Xmp.dc.creator", "Secret Person"}};
-    spec.comment = "GPS: 31.2,121.5 Secret Person";
-    spec.iccProfile = true;
-    return spec;
+    planted.xmp = {{"Xmp.dc.creator", "Secret Person"}};
+    planted.comment = "GPS: 31.2,121.5 Secret Person";
+    planted.iccProfile = true;
+    return planted;
 }
 
 QImage distinctPixels(int width, int height)
@@ -104,24 +104,24 @@ QByteArray encodeWithQt(const QImage& image, const char* format, int quality)
     return out;
 }
 
-QByteArray withMetadata(const QByteArray& file, const MetadataSpec& spec)
+QByteArray withMetadata(const QByteArray& file, const MetadataSpec& planted)
 {
     auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(file.constData()), long(file.size()));
     image->readMetadata();
-    for (const auto& [k, v] : spec.exif)
+    for (const auto& [k, v] : planted.exif)
         image->exifData()[k] = v;
-    for (const auto& [k, v] : spec.iptc) {
+    for (const auto& [k, v] : planted.iptc) {
         if (!image->supportsMetadata(Exiv2::mdIptc))
             break;
         Exiv2::Iptcdatum datum{Exiv2::IptcKey(k)};
         datum.setValue(v);
         image->iptcData().add(datum);
     }
-    for (const auto& [k, v] : spec.xmp)
+    for (const auto& [k, v] : planted.xmp)
         image->xmpData()[k] = v;
-    if (!spec.comment.empty() && image->supportsMetadata(Exiv2::mdComment))
-        image->setComment(spec.comment);
-    if (spec.iccProfile) {
+    if (!planted.comment.empty() && image->supportsMetadata(Exiv2::mdComment))
+        image->setComment(planted.comment);
+    if (planted.iccProfile) {
         const QByteArray icc = QColorSpace(QColorSpace::DisplayP3).iccProfile();
         Exiv2::DataBuf buf(reinterpret_cast<const Exiv2::byte*>(icc.constData()), long(icc.size()));
         image->setIccProfile(buf, false);
@@ -135,25 +135,25 @@ QByteArray withMetadata(const QByteArray& file, const MetadataSpec& spec)
     return QByteArray(reinterpret_cast<const char*>(out.pData_), qsizetype(out.size_));
 }
 
-QByteArray withPngTextChunks(const QByteArray& png, const MetadataSpec& spec)
+QByteArray withPngTextChunks(const QByteArray& png, const MetadataSpec& planted)
 {
     constexpr qsizetype afterIhdr = 8 + 8 + 13 + 4;
     QByteArray extra;
     extra += pngChunk("tEXt", QByteArray("Author\0Secret Person", 20));
-    extra += pngChunk("tEXt", QByteArray("Comment\0", 8) + QByteArray::fromStdString(spec.comment));
+    extra += pngChunk("tEXt", QByteArray("Comment\0", 8) + QByteArray::fromStdString(planted.comment));
     const QByteArray xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/"
                            "22-rdf-syntax-ns#'><rdf:Description xmlns:dc='http://purl.org/dc/elements/1.1/' "
                            "dc:source='Secret Person'/></rdf:RDF></x:xmpmeta>";
     extra += pngChunk("iTXt", QByteArray("XML:com.adobe.xmp\0\0\0\0\0", 22) + xmp);
-    if (!spec.exif.empty())
-        extra += pngChunk("eXIf", exifBlock(spec.exif));
+    if (!planted.exif.empty())
+        extra += pngChunk("eXIf", exifBlock(planted.exif));
     QByteArray out = png.left(afterIhdr);
     out += extra;
     out += png.mid(afterIhdr);
     return out;
 }
 
-QByteArray encodeHeic(const QImage& source, int containerOrientation, const MetadataSpec& spec)
+QByteArray encodeHeic(const QImage& source, int containerOrientation, const MetadataSpec& planted)
 {
     const QImage rgba = source.convertToFormat(QImage::Format_RGBA8888);
     heif_context* ctx = heif_context_alloc();
@@ -177,9 +177,9 @@ QByteArray encodeHeic(const QImage& source, int containerOrientation, const Meta
     heif_image_release(image);
     if (err.code != heif_error_Ok)
         throw std::runtime_error("HEIC encoding failed");
-    if (!spec.exif.empty()) {
+    if (!planted.exif.empty()) {
         // As cameras write it: the APP1 identifier in front of the TIFF structure.
-        const QByteArray exif = QByteArray("Exif\0\0", 6) + exifBlock(spec.exif);
+        const QByteArray exif = QByteArray("Exif\0\0", 6) + exifBlock(planted.exif);
         heif_context_add_exif_metadata(ctx, handle, exif.constData(), int(exif.size()));
     }
     heif_image_handle_release(handle);

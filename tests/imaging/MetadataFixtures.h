@@ -34,15 +34,15 @@ QByteArray encodeWithQt(const QImage& image, const char* format, int quality = 9
 
 // Writes the metadata into an encoded file (in memory) with Exiv2; the kinds a container
 // cannot hold (a comment in a TIFF, IPTC in a WebP) are left out.
-QByteArray withMetadata(const QByteArray& file, const MetadataSpec& spec);
+QByteArray withMetadata(const QByteArray& file, const MetadataSpec& planted);
 
-// PNG only: inserts tEXt, zTXt-free iTXt XMP and an eXIf chunk carrying the spec's EXIF
+// PNG only: inserts tEXt, zTXt-free iTXt XMP and an eXIf chunk carrying the planted EXIF
 // right after IHDR, as other tools write them.
-QByteArray withPngTextChunks(const QByteArray& png, const MetadataSpec& spec);
+QByteArray withPngTextChunks(const QByteArray& png, const MetadataSpec& planted);
 
 // A HEIC of the image (HEVC), the container rotation given as an EXIF code, and the EXIF
-// block of the spec attached.
-QByteArray encodeHeic(const QImage& image, int containerOrientation, const MetadataSpec& spec);
+// block of the planted metadata attached.
+QByteArray encodeHeic(const QImage& image, int containerOrientation, const MetadataSpec& planted);
 
 // Chunk types of a PNG in file order; empty if the signature or a CRC is wrong.
 std::vector<std::string> pngChunkTypes(const QByteArray& png);
