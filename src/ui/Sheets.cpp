@@ -5,7 +5,7 @@
 #include "Theme.h"
 
 #include "app/desktop/QtDesktopServices.h"
-#include "detection/DetectionTypes.h"
+#include "app/model/PardellaViewModel.h"
 #include "imaging/ImageLoader.h"
 
 #include <QBuffer>
@@ -131,15 +131,7 @@ SheetPanels SheetPanels::withDesktopDefaults() const
 
 QString describeSheetError(const std::exception_ptr& error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const DetectionError& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("未知错误");
-    }
+    return describeError(error, QStringLiteral("未知错误"));
 }
 
 QImage readUprightImage(const QString& path)

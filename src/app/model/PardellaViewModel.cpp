@@ -82,6 +82,19 @@ QImage downscaledImage(const QImage& image, int maxPixel)
     return scaled;
 }
 
+QString describeError(const std::exception_ptr& error, const QString& unknownText)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const DetectionError& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return unknownText;
+    }
+}
+
 namespace {
 
 const QString noImageText = QStringLiteral("请先打开一张图片。");
@@ -104,18 +117,7 @@ void capture(Outcome<T>& outcome, F&& body)
     }
 }
 
-QString describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const DetectionError& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
+QString describe(const std::exception_ptr& error) { return describeError(error, QStringLiteral("unknown error")); }
 
 bool isCancellation(const std::exception_ptr& error)
 {

@@ -24,6 +24,7 @@
 #include <QUuid>
 
 #include <array>
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -57,6 +58,10 @@ inline const QString customKeywordsKey = QStringLiteral("Pardella.customKeywords
 
 // min(max(targetKB, 30), 5000) * 1024
 qint64 byteBudget(int targetKB);
+
+// The message of a thrown error as it is shown to the user: a detection error's own
+// message, a standard exception's what(), or `unknownText` for anything else.
+QString describeError(const std::exception_ptr& error, const QString& unknownText);
 
 class PardellaViewModel : public QObject {
     Q_OBJECT
