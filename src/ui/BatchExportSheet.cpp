@@ -259,12 +259,7 @@ void BatchExportSheet::buildViews()
     formatRow->addStretch(1);
     stack->addLayout(formatRow);
 
-    errorLabel_ = new QLabel(this);
-    errorLabel_->setTextFormat(Qt::PlainText);
-    errorLabel_->setObjectName(QStringLiteral("errorMessage"));
-    errorLabel_->setFont(theme::captionFont());
-    errorLabel_->setWordWrap(true);
-    theme::setTextColor(errorLabel_, QColor(0xD7, 0x26, 0x1E));
+    errorLabel_ = makeSheetErrorLabel(this);
     stack->addWidget(errorLabel_);
 
     progress_ = new QProgressBar(this);
@@ -352,8 +347,7 @@ void BatchExportSheet::updateViews()
     const QSignalBlocker blockFormat(formatPicker_);
     formatPicker_->setCurrentIndex(format_);
 
-    errorLabel_->setText(errorMessage_.value_or(QString()));
-    errorLabel_->setVisible(errorMessage_.has_value());
+    showSheetError(errorLabel_, errorMessage_);
 
     progress_->setVisible(running_);
     const auto done =
@@ -366,10 +360,7 @@ void BatchExportSheet::updateViews()
     startButton_->setVisible(!running_);
     startButton_->setEnabled(!items_.empty());
 
-    if (QLayout* l = layout()) {
-        l->activate();
-        setFixedHeight(l->totalSizeHint().height());
-    }
+    fitSheetHeight(this);
 }
 
 // --- Adding files --------------------------------------------------------------------

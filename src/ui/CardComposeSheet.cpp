@@ -286,12 +286,7 @@ void CardComposeSheet::buildViews()
     contentRow->addWidget(buildPreviewPane(), 1);
     stack->addWidget(content);
 
-    errorLabel_ = new QLabel(this);
-    errorLabel_->setTextFormat(Qt::PlainText);
-    errorLabel_->setObjectName(QStringLiteral("errorMessage"));
-    errorLabel_->setFont(theme::captionFont());
-    errorLabel_->setWordWrap(true);
-    theme::setTextColor(errorLabel_, QColor(0xD7, 0x26, 0x1E));
+    errorLabel_ = makeSheetErrorLabel(this);
     stack->addWidget(errorLabel_);
 
     auto* bottomRow = new QHBoxLayout;
@@ -418,14 +413,10 @@ void CardComposeSheet::updateViews()
     previewView_->setVisible(!preview_.isNull());
     previewPlaceholder_->setVisible(preview_.isNull());
 
-    errorLabel_->setText(errorMessage_.value_or(QString()));
-    errorLabel_->setVisible(errorMessage_.has_value());
+    showSheetError(errorLabel_, errorMessage_);
     composeButton_->setEnabled(!preview_.isNull() && !composing_);
 
-    if (QLayout* l = layout()) {
-        l->activate();
-        setFixedHeight(l->totalSizeHint().height());
-    }
+    fitSheetHeight(this);
 }
 
 void CardComposeSheet::setErrorMessage(std::optional<QString> message) { errorMessage_ = std::move(message); }

@@ -9,10 +9,13 @@
 #include "imaging/ImageLoader.h"
 
 #include <QBuffer>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QImageReader>
+#include <QLabel>
+#include <QLayout>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QPushButton>
@@ -244,6 +247,31 @@ void makeProminent(QPushButton* button)
                               .arg(accent.name(), accent.darker(120).name(),
                                    theme::primaryAlpha(0.10).name(QColor::HexArgb),
                                    theme::primaryAlpha(0.35).name(QColor::HexArgb)));
+}
+
+QLabel* makeSheetErrorLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setObjectName(QStringLiteral("errorMessage"));
+    label->setFont(theme::captionFont());
+    label->setWordWrap(true);
+    theme::setTextColor(label, QColor(0xD7, 0x26, 0x1E));
+    return label;
+}
+
+void showSheetError(QLabel* label, const std::optional<QString>& message)
+{
+    label->setText(message.value_or(QString()));
+    label->setVisible(message.has_value());
+}
+
+void fitSheetHeight(QDialog* sheet)
+{
+    if (QLayout* l = sheet->layout()) {
+        l->activate();
+        sheet->setFixedHeight(l->totalSizeHint().height());
+    }
 }
 
 } // namespace pardella

@@ -19,6 +19,8 @@
 #include <optional>
 #include <utility>
 
+class QDialog;
+class QLabel;
 class QMimeData;
 class QPushButton;
 class QWidget;
@@ -71,6 +73,13 @@ std::optional<QString> writeDroppedImageData(const QByteArray& bytes);
 
 // The prominent bordered look of a sheet's default button.
 void makeProminent(QPushButton* button);
+
+// A sheet's error line: plain caption text in red that wraps, named "errorMessage".
+QLabel* makeSheetErrorLabel(QWidget* parent);
+// Shows `message` on the error line, or hides the line when there is none.
+void showSheetError(QLabel* label, const std::optional<QString>& message);
+// Fixes the sheet's height to what its layout needs for what it shows now.
+void fitSheetHeight(QDialog* sheet);
 
 // Runs `work` on the shared thread pool and hands its result to `done` on the main thread,
 // unless `context` is gone by then. `work` must only touch what it captured.
