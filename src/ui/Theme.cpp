@@ -198,25 +198,7 @@ void BorderedButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    qreal opacity = isDown() ? 0.7 : 1.0;
-    if (!isEnabled())
-        opacity *= 0.4;
-    p.setOpacity(opacity);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const qreal radius = size_ == Size::mini ? 4 : size_ == Size::large ? 7 : 5;
-    if (prominent_) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(theme::accentColor());
-    } else {
-        p.setPen(QPen(theme::primaryAlpha(0.16), 1));
-        p.setBrush(theme::withAlpha(theme::controlBackgroundColor(), 0.9));
-    }
-    p.drawRoundedRect(r, radius, radius);
-    if (hasFocus() && !prominent_) {
-        p.setPen(QPen(theme::accentAlpha(0.6), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
-    }
+    paintBorderedButtonBody(p, *this, size_ == Size::mini ? 4 : size_ == Size::large ? 7 : 5, prominent_);
 
     const QColor foreground = prominent_ ? QColor(Qt::white) : theme::primaryColor();
     const QFontMetrics fm(font());
@@ -233,6 +215,28 @@ void BorderedButton::paintEvent(QPaintEvent*)
     p.setFont(font());
     p.drawText(QRectF(x + icon + gap, 0, width() - x - icon - gap, height()), Qt::AlignLeft | Qt::AlignVCenter,
                fm.elidedText(text(), Qt::ElideRight, int(width() - x - icon - gap)));
+}
+
+void paintBorderedButtonBody(QPainter& p, const QAbstractButton& button, qreal radius, bool prominent)
+{
+    qreal opacity = button.isDown() ? 0.7 : 1.0;
+    if (!button.isEnabled())
+        opacity *= 0.4;
+    p.setOpacity(opacity);
+    const QRectF r = QRectF(button.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (prominent) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme::accentColor());
+    } else {
+        p.setPen(QPen(theme::primaryAlpha(0.16), 1));
+        p.setBrush(theme::withAlpha(theme::controlBackgroundColor(), 0.9));
+    }
+    p.drawRoundedRect(r, radius, radius);
+    if (button.hasFocus() && !prominent) {
+        p.setPen(QPen(theme::accentAlpha(0.6), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
+    }
 }
 
 void paintSpinner(QPainter& painter, const QRectF& rect, const QColor& color, int step)

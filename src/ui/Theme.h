@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QPalette>
 
+class QAbstractButton;
 class QApplication;
 class QWidget;
 
@@ -114,5 +115,11 @@ private:
 
 // Draws a spinner of `side` pixels at `rect`; `step` turns it.
 void paintSpinner(QPainter& painter, const QRectF& rect, const QColor& color, int step);
+
+// Draws the body of a bordered button over its whole rectangle: dimmed while pressed or
+// disabled (the opacity stays set on `painter`), filled with the accent colour when
+// prominent or bordered on the control background otherwise, with a focus ring on a
+// focused plain button.
+void paintBorderedButtonBody(QPainter& painter, const QAbstractButton& button, qreal radius, bool prominent);
 
 } // namespace pardella

@@ -379,25 +379,7 @@ void PanelButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    qreal opacity = isDown() ? 0.7 : 1.0;
-    if (!isEnabled())
-        opacity *= 0.4;
-    p.setOpacity(opacity);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const qreal radius = size_ == ControlSize::mini ? 4 : 5;
-    if (prominent_) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(theme::accentColor());
-    } else {
-        p.setPen(QPen(theme::primaryAlpha(0.16), 1));
-        p.setBrush(theme::withAlpha(theme::controlBackgroundColor(), 0.9));
-    }
-    p.drawRoundedRect(r, radius, radius);
-    if (hasFocus() && !prominent_) {
-        p.setPen(QPen(theme::accentAlpha(0.6), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
-    }
+    paintBorderedButtonBody(p, *this, size_ == ControlSize::mini ? 4 : 5, prominent_);
     const QColor fg = prominent_ ? QColor(Qt::white) : theme::primaryColor();
 
     const QFontMetricsF fm(font());
