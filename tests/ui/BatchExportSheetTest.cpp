@@ -3,6 +3,7 @@
 #include "app/model/PardellaViewModel.h"
 
 #include "Fixtures.h"
+#include "SheetTestSupport.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -10,7 +11,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -28,37 +28,11 @@
 
 using namespace pardella;
 using pardella::testing::TempDir;
+using pardella::testing::drop;
+using pardella::testing::makeModel;
+using pardella::testing::waitUntil;
 
 namespace {
-
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-class MemoryPreferences final : public PreferenceStore {
-public:
-    std::optional<QByteArray> readBytes(const QString&) override { return std::nullopt; }
-    std::optional<QStringList> readStringList(const QString&) override { return std::nullopt; }
-    void writeBytes(const QString&, const QByteArray&) override {}
-    void writeStringList(const QString&, const QStringList&) override {}
-    void remove(const QString&) override {}
-};
-
-std::unique_ptr<PardellaViewModel> makeModel()
-{
-    ModelServices services;
-    services.preferences = std::make_shared<MemoryPreferences>();
-    return std::make_unique<PardellaViewModel>(services);
-}
 
 QString writeImage(const TempDir& dir, const QString& name, QSize size)
 {
@@ -86,15 +60,6 @@ QStringList rowTexts(BatchExportSheet& sheet, const char* column)
     for (int i = 0; i < list->count(); ++i)
         texts << list->itemWidget(list->item(i))->findChild<QLabel*>(QString::fromLatin1(column))->text();
     return texts;
-}
-
-void drop(QWidget* target, QMimeData* mime)
-{
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &enter);
-    ASSERT_TRUE(enter.isAccepted());
-    QDropEvent event(QPointF(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &event);
 }
 
 // A sheet whose panels answer from the test and whose worker is the real one with test hooks.

@@ -4,12 +4,12 @@
 #include "app/model/PardellaViewModel.h"
 
 #include "Fixtures.h"
+#include "SheetTestSupport.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QMimeData>
 #include <QPushButton>
 #include <QThread>
@@ -22,37 +22,11 @@
 
 using namespace pardella;
 using pardella::testing::TempDir;
+using pardella::testing::drop;
+using pardella::testing::makeModel;
+using pardella::testing::waitUntil;
 
 namespace {
-
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-class MemoryPreferences final : public PreferenceStore {
-public:
-    std::optional<QByteArray> readBytes(const QString&) override { return std::nullopt; }
-    std::optional<QStringList> readStringList(const QString&) override { return std::nullopt; }
-    void writeBytes(const QString&, const QByteArray&) override {}
-    void writeStringList(const QString&, const QStringList&) override {}
-    void remove(const QString&) override {}
-};
-
-std::unique_ptr<PardellaViewModel> makeModel()
-{
-    ModelServices services;
-    services.preferences = std::make_shared<MemoryPreferences>();
-    return std::make_unique<PardellaViewModel>(services);
-}
 
 // Image files of distinct sizes, so that a slot tells which file it holds.
 struct CardFiles {
@@ -96,16 +70,6 @@ template <typename T = QPushButton>
 T* button(QWidget& root, const char* name)
 {
     return root.findChild<T*>(QString::fromLatin1(name));
-}
-
-// A drag that enters the target and is dropped there, as the desktop delivers it.
-void drop(QWidget* target, QMimeData* mime)
-{
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &enter);
-    ASSERT_TRUE(enter.isAccepted());
-    QDropEvent event(QPointF(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &event);
 }
 
 QMimeData* fileDrag(const QStringList& paths)
