@@ -3,6 +3,7 @@
 #include "ModelFakes.h"
 
 #include "Fixtures.h"
+#include "../imaging/MetadataFixtures.h"
 #include "app/model/ThreadPoolScheduler.h"
 #include "detection/SensitiveDetector.h"
 
@@ -12,8 +13,6 @@
 #include <QFontMetricsF>
 #include <QImageWriter>
 #include <QThread>
-
-#include <exiv2/exiv2.hpp>
 
 namespace pardella::testing {
 namespace {
@@ -68,18 +67,11 @@ Photo makePhoto()
     writer.setQuality(95);
     EXPECT_TRUE(writer.write(page));
 
-    auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(jpeg.constData()), long(jpeg.size()));
-    image->readMetadata();
-    image->exifData()["Exif.Image.Make"] = "Pardella Test Camera";
-    image->exifData()["Exif.GPSInfo.GPSLatitudeRef"] = "N";
-    image->exifData()["Exif.GPSInfo.GPSLatitude"] = "39/1 54/1 27/1";
-    image->writeMetadata();
-    Exiv2::BasicIo& io = image->io();
-    io.open();
-    io.seek(0, Exiv2::BasicIo::beg);
-    const Exiv2::DataBuf out = io.read(long(io.size()));
-    io.close();
-    photo.file = QByteArray(reinterpret_cast<const char*>(out.pData_), qsizetype(out.size_));
+    MetadataSpec planted;
+    planted.exif = {{"Exif.Image.Make", "Pardella Test Camera"},
+                    {"Exif.GPSInfo.GPSLatitudeRef", "N"},
+                    {"Exif.GPSInfo.GPSLatitude", "39/1 54/1 27/1"}};
+    photo.file = withMetadata(jpeg, planted);
     return photo;
 }
 
