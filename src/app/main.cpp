@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "render_mode/RenderModeSwitch.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -6,15 +7,18 @@
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Pardella"));
-    QApplication::setOrganizationName(QStringLiteral("Pardella"));
-
     // ---- Render mode -----------------------------------------------------------------
     // The "--render-demo" / "--render-promo" switch is examined here, before any window
     // exists; when it starts a pipeline, the program runs that and never reaches the window
-    // below.
+    // below. It comes before the QApplication, which needs the raw arguments and the
+    // platform choice (offscreen unless one is set).
+    if (const auto code = pardella::render::runRenderModeIfRequested(argc, argv))
+        return *code;
     // ---------------------------------------------------------------------------------
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pardella"));
+    QApplication::setOrganizationName(QStringLiteral("Pardella"));
 
     pardella::theme::applyApplicationLook(app);
     pardella::PardellaApp pardellaApp;
