@@ -1,10 +1,10 @@
 #include "MainWindow.h"
 
 #include "Menus.h"
-#include "app/desktop/QtDesktopServices.h"
-#include "app/model/PardellaViewModel.h"
-#include "ui/CanvasView.h"
-#include "ui/ContentView.h"
+#include "desktop/QtDesktopServices.h"
+#include "model/PardellaViewModel.h"
+#include "ui/canvas/CanvasView.h"
+#include "ui/shell/ContentView.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,7 +21,7 @@ PardellaViewModel* PardellaApp::viewModel()
     if (!viewModel_) {
         ModelServices services;
         services.desktop = desktop_;
-        viewModel_ = std::make_unique<PardellaViewModel>(std::move(services));
+        viewModel_ = std::make_unique<PardellaViewModel>(withStandardServices(std::move(services)));
     }
     return viewModel_.get();
 }

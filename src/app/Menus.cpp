@@ -1,6 +1,6 @@
 #include "Menus.h"
 
-#include "app/model/PardellaViewModel.h"
+#include "model/PardellaViewModel.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "MainWindow.h"
 #include "render_mode/RenderModeSwitch.h"
-#include "ui/Theme.h"
+#include "ui/look/Theme.h"
 
 #include <QApplication>
 #include <QTimer>

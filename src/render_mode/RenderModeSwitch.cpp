@@ -2,7 +2,7 @@
 
 #include "Pipelines.h"
 
-#include "ui/Theme.h"
+#include "ui/look/Theme.h"
 
 #include <QApplication>
 #include <QMetaObject>

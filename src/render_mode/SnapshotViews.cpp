@@ -1,7 +1,7 @@
 #include "SnapshotViews.h"
 
-#include "ui/CardComposeSheet.h"
-#include "ui/ContentView.h"
+#include "ui/sheets/CardComposeSheet.h"
+#include "ui/shell/ContentView.h"
 
 namespace pardella::render {
 

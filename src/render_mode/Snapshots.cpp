@@ -4,7 +4,8 @@
 #include "SampleDocuments.h"
 #include "SnapshotViews.h"
 
-#include "app/model/PardellaViewModel.h"
+#include "desktop/QtDesktopServices.h"
+#include "model/PardellaViewModel.h"
 #include "imaging/ImageEncoder.h"
 #include "imaging/ImageLoader.h"
 
@@ -130,7 +131,7 @@ enum class Capture { screenScale, doubleScale };
 
 void snapshotWindow(const WindowState& state, bool mainWindowRules, Capture capture)
 {
-    PardellaViewModel model;
+    PardellaViewModel model(withStandardServices({}));
     PreferenceRestore restore(model, !mainWindowRules);
     prepareSnapshotModel(model, state, mainWindowRules);
 
@@ -244,7 +245,7 @@ void snapshotWindowState(const WindowState& state) { snapshotWindow(state, false
 
 void snapshotIDSheetWindow(const IDSheetState& state)
 {
-    PardellaViewModel model;
+    PardellaViewModel model(withStandardServices({}));
     auto window = std::make_unique<QWidget>();
     applyLightLook(window.get());
     auto* layout = new QVBoxLayout(window.get());

@@ -1,6 +1,6 @@
 // The snapshots need a QApplication; this main takes the place of the shared one for
 // render_mode_tests. Preferences go to a private folder so no user settings are touched.
-#include "ui/Theme.h"
+#include "ui/look/Theme.h"
 
 #include <QApplication>
 #include <QSettings>

@@ -1,8 +1,9 @@
 #include "render_mode/SampleDocuments.h"
 #include "render_mode/Snapshots.h"
 
-#include "app/model/PardellaViewModel.h"
-#include "app/model/SettingsPreferenceStore.h"
+#include "desktop/QtDesktopServices.h"
+#include "model/PardellaViewModel.h"
+#include "desktop/SettingsPreferenceStore.h"
 
 #include "Fixtures.h"
 
@@ -138,7 +139,7 @@ TEST_F(Snapshots, NoSavedTemplatesLeaveAnEmptyList)
 
 TEST_F(Snapshots, ModelStateFollowsTheRules)
 {
-    PardellaViewModel model;
+    PardellaViewModel model(withStandardServices({}));
     WindowState state = receiptState(QString(), QString());
     state.boxes = false;
     prepareSnapshotModel(model, state, false);
@@ -155,7 +156,7 @@ TEST_F(Snapshots, ModelStateFollowsTheRules)
 
     // Main-window rules: boxes always, first region selected, no banner, smart fill; no
     // image means the watermark is not applied.
-    PardellaViewModel bare;
+    PardellaViewModel bare(withStandardServices({}));
     WindowState empty = state;
     empty.imageData.reset();
     empty.page = InspectorPage::privacy;

@@ -1,6 +1,6 @@
 // The views need a QApplication; this main takes the place of the shared one for ui_tests
 // (the linker then leaves the shared main of the test library out).
-#include "ui/Theme.h"
+#include "ui/look/Theme.h"
 
 #include <QApplication>
 #include <QLocale>

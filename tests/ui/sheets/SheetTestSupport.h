@@ -1,0 +1,62 @@
+// Helpers shared by the tests of the two sheets.
+#pragma once
+
+#include "desktop/QtDesktopServices.h"
+#include "model/PardellaViewModel.h"
+
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QMimeData>
+#include <QThread>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace pardella::testing {
+
+// Turns the event loop until `done` holds; false when it still does not after `timeoutMs`.
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// Preferences that hold nothing and forget what is written.
+class NullPreferences final : public PreferenceStore {
+public:
+    std::optional<QByteArray> readBytes(const QString&) override { return std::nullopt; }
+    std::optional<QStringList> readStringList(const QString&) override { return std::nullopt; }
+    void writeBytes(const QString&, const QByteArray&) override {}
+    void writeStringList(const QString&, const QStringList&) override {}
+    void remove(const QString&) override {}
+};
+
+// A model on the default services with empty preferences.
+inline std::unique_ptr<PardellaViewModel> makeModel()
+{
+    ModelServices services;
+    services.preferences = std::make_shared<NullPreferences>();
+    return std::make_unique<PardellaViewModel>(withStandardServices(services));
+}
+
+// A drag that enters the target and is dropped there, as the desktop delivers it.
+inline void drop(QWidget* target, QMimeData* mime)
+{
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent event(QPointF(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+} // namespace pardella::testing
