@@ -1,0 +1,2 @@
+// A file escaping its folder.
+#include "../ui/Theme.h"

@@ -1,0 +1,2 @@
+// A model file reaching up into the views.
+#include "ui/look/Theme.h"

@@ -1,0 +1,3 @@
+// A logic file using a widget.
+#include <QImage>
+#include <QWidget>
