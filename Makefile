@@ -1,10 +1,11 @@
 # Set-up on a fresh Debian 12 machine:
 #   make run   installs what is missing, builds (Release) and starts the program
 #   make test  the same set-up, then runs every test
+#   make install  builds, then installs under /usr/local (PREFIX=... and DESTDIR=... honoured)
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test bench install clean
 
 deps:
 	bash scripts/install-deps
@@ -23,6 +24,9 @@ test: build
 
 bench: build
 	for b in $(BUILD)/bench/*_bench; do $$b; done
+
+install: build
+	cmake --install $(BUILD) $(if $(PREFIX),--prefix "$(PREFIX)")
 
 clean:
 	rm -rf $(BUILD)

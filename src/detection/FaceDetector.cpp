@@ -1,6 +1,7 @@
 #include "FaceDetector.h"
 
 #include "DetectionTypes.h"
+#include "ModelLocation.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -15,10 +16,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-
-#ifndef PARDELLA_DEFAULT_MODEL_DIR
-#define PARDELLA_DEFAULT_MODEL_DIR "third_party_models"
-#endif
 
 namespace pardella {
 
@@ -180,10 +177,7 @@ std::vector<Candidate> suppress(std::vector<Candidate> candidates)
 
 QString defaultFaceModelPath()
 {
-    const QString env = qEnvironmentVariable("PARDELLA_FACE_MODEL");
-    if (!env.isEmpty())
-        return env;
-    return QStringLiteral(PARDELLA_DEFAULT_MODEL_DIR) + QLatin1Char('/') + QLatin1String(modelFileName);
+    return findDataFile(QLatin1String(modelFileName), "PARDELLA_FACE_MODEL");
 }
 
 struct FaceDetector::Impl {

@@ -19,7 +19,7 @@ struct DetectedFace {
 };
 
 // Where the model is looked for: the environment variable PARDELLA_FACE_MODEL when set,
-// else the model folder the build was configured with.
+// else beside the installed program or in the build tree (findDataFile).
 QString defaultFaceModelPath();
 
 // Loads the model once per thread and path; throws DetectionError when it is missing or
