@@ -8,8 +8,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMenuBar>
 #include <QUrl>
+
+// Off by default; "pardella.open.info=true" in QT_LOGGING_RULES logs what each request opened.
+Q_LOGGING_CATEGORY(lcOpenRequests, "pardella.open", QtWarningMsg)
 
 namespace pardella {
 
@@ -62,7 +66,9 @@ void MainWindow::openRequests(const QStringList& pathsOrURLs)
         const QUrl url = request.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)
                              ? QUrl(request)
                              : QUrl::fromLocalFile(QFileInfo(request).absoluteFilePath());
-        app_.viewModel()->handleOpenURL(url);
+        PardellaViewModel* model = app_.viewModel();
+        model->handleOpenURL(url);
+        qCInfo(lcOpenRequests).noquote() << "opened" << url.toString() << "->" << model->statusBanner().value_or(QString());
     }
 }
 

@@ -1,8 +1,10 @@
 #include "MainWindow.h"
+#include "desktop/SingleInstance.h"
 #include "render_mode/RenderModeSwitch.h"
 #include "ui/look/Theme.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QTimer>
 
 int main(int argc, char** argv)
@@ -19,14 +21,23 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pardella"));
     QApplication::setOrganizationName(QStringLiteral("Pardella"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("pardella"));
+
+    // Files named on the command line are open requests. One window serves them all: when
+    // this user's window already runs, they go to it and this start ends here.
+    const QStringList requests = pardella::openRequestArguments(QApplication::arguments());
+    pardella::SingleInstance instance;
+    if (const auto code = instance.handOverOrServe(requests))
+        return *code;
 
     pardella::theme::applyApplicationLook(app);
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("pardella")));
     pardella::PardellaApp pardellaApp;
     pardella::MainWindow window(pardellaApp);
     window.show();
+    instance.setReceiver(&window, [&window](const QStringList& paths) { window.openRequests(paths); });
 
-    // Files named on the command line are open requests, handled once the window is up.
-    const QStringList requests = pardella::openRequestArguments(QApplication::arguments());
+    // This start's own files, handled once the window is up.
     if (!requests.isEmpty())
         QTimer::singleShot(0, &window, [&window, requests] { window.openRequests(requests); });
     return app.exec();
