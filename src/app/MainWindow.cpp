@@ -44,6 +44,7 @@ MainWindow::MainWindow(PardellaApp& app, QWidget* parent) : QMainWindow(parent),
         fitWindow = [view] { view->canvas()->fitToWindow(); };
         view->setMinimumSize(minimumContentWidth, minimumContentHeight);
         content = view;
+        showsEditor_ = true;
     }
     setCentralWidget(content);
 
@@ -57,6 +58,9 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::openRequests(const QStringList& pathsOrURLs)
 {
+    // The empty view of a test host has no editor to open files in, and creates none.
+    if (!showsEditor_)
+        return;
     for (const QString& request : pathsOrURLs) {
         // "file:" URLs as the desktop passes them, anything else is a path.
         const QUrl url = request.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)

@@ -44,11 +44,13 @@ public:
     ~MainWindow() override;
 
     const MenuActions& menuActions() const { return *actions_; }
-    // Hands each file the desktop asks us to open to the editor model, in order.
+    // Hands each file the desktop asks us to open to the editor model, in order; ignored
+    // (no model is made) when the window shows the empty view of a test host.
     void openRequests(const QStringList& pathsOrURLs);
 
 private:
     PardellaApp& app_;
+    bool showsEditor_ = false;
     std::unique_ptr<MenuActions> actions_;
 };
 

@@ -45,12 +45,18 @@ TEST(OpenRequests, FilesWithoutSwitches)
 
 TEST(TestHost, EnvironmentGivesAnEmptyWindowWithoutModel)
 {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("a.png"));
+    ASSERT_TRUE(solidImage(8, 8).save(file));
     qputenv("XCTestConfigurationFilePath", "");
     PardellaApp app;
     {
         MainWindow window(app);
         EXPECT_EQ(qobject_cast<ContentView*>(window.centralWidget()), nullptr);
         EXPECT_TRUE(window.centralWidget()->children().isEmpty());
+        // A file named on the command line neither makes a model nor opens.
+        window.openRequests({file});
         EXPECT_FALSE(app.hasViewModel());
     }
     qunsetenv("XCTestConfigurationFilePath");
