@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "DeliveryKeepAlive.h"
 #include "Menus.h"
 #include "desktop/QtDesktopServices.h"
 #include "model/PardellaViewModel.h"
@@ -13,15 +14,20 @@
 
 namespace pardella {
 
-PardellaApp::PardellaApp() : desktop_(std::make_shared<QtDesktopServices>()) {}
+PardellaApp::PardellaApp(ModelServices services)
+    : desktop_(std::make_shared<QtDesktopServices>()), services_(std::move(services))
+{
+}
 PardellaApp::~PardellaApp() = default;
 
 PardellaViewModel* PardellaApp::viewModel()
 {
     if (!viewModel_) {
-        ModelServices services;
-        services.desktop = desktop_;
+        ModelServices services = services_;
+        if (!services.desktop)
+            services.desktop = desktop_;
         viewModel_ = std::make_unique<PardellaViewModel>(withStandardServices(std::move(services)));
+        keepAlive_ = std::make_unique<DeliveryKeepAlive>(viewModel_.get());
     }
     return viewModel_.get();
 }

@@ -2,6 +2,8 @@
 // kept for the application's lifetime, and the window showing it with the menu commands.
 #pragma once
 
+#include "model/Services.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -14,9 +16,13 @@ class PardellaViewModel;
 class QtDesktopServices;
 struct MenuActions;
 
+class DeliveryKeepAlive;
+
 class PardellaApp {
 public:
-    PardellaApp();
+    // `services` are those of the editor model; empty members are the real ones (the
+    // desktop's dialogs and clipboard, the thread pools, the user's preferences).
+    explicit PardellaApp(ModelServices services = {});
     ~PardellaApp();
 
     // The editor model, created on the first call.
@@ -28,7 +34,9 @@ public:
 
 private:
     std::shared_ptr<QtDesktopServices> desktop_;
+    ModelServices services_;
     std::unique_ptr<PardellaViewModel> viewModel_;
+    std::unique_ptr<DeliveryKeepAlive> keepAlive_;
 };
 
 // True when the process runs as a test host: the window then shows an empty view.
