@@ -28,6 +28,8 @@
 
 using namespace pardella;
 using pardella::testing::TempDir;
+using pardella::testing::DragOutcome;
+using pardella::testing::dragOnto;
 using pardella::testing::drop;
 using pardella::testing::makeModel;
 using pardella::testing::waitUntil;
@@ -355,6 +357,24 @@ TEST(BatchExportSheet, FilesAddedDuringARunWaitWhenItEnds)
     ASSERT_TRUE(waitUntil([&] { return !s.sheet->running(); }));
     EXPECT_EQ(rowTexts(*s.sheet, "status"),
               (QStringList{QStringLiteral("已完成 · 未检出敏感项"), QStringLiteral("等待处理")}));
+}
+
+// A drag that proposes to move the files (Shift held in a file manager) is taken as a copy,
+// so the source keeps its originals; a source that only moves is refused.
+TEST(BatchExportSheet, DropsAreCopiesNeverMoves)
+{
+    Sheet s;
+    QWidget* list = child<QListWidget>(*s.sheet, "items")->viewport();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(writeImage(s.sources, QStringLiteral("x.png"), QSize(30, 20)))});
+    const DragOutcome moveOnly = dragOnto(list, &mime, Qt::MoveAction);
+    EXPECT_FALSE(moveOnly.dropped);
+    EXPECT_TRUE(s.sheet->items().empty());
+
+    const DragOutcome shifted = dragOnto(list, &mime, Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier);
+    EXPECT_TRUE(shifted.dropped);
+    EXPECT_EQ(shifted.action, Qt::CopyAction);
+    EXPECT_EQ(s.sheet->items().size(), 1u);
 }
 
 TEST(BatchExportSheet, DroppedFilesAndImageData)

@@ -22,6 +22,8 @@
 
 using namespace pardella;
 using pardella::testing::TempDir;
+using pardella::testing::DragOutcome;
+using pardella::testing::dragOnto;
 using pardella::testing::drop;
 using pardella::testing::makeModel;
 using pardella::testing::waitUntil;
@@ -373,6 +375,27 @@ TEST(CardComposeSheet, DropsFillTheSlots)
 
 // Paints the whole sheet; with PARDELLA_SHEET_SNAPSHOTS set to a folder it also keeps the
 // picture there for a look.
+// A drag that proposes to move the file (Shift held in a file manager) is taken as a copy,
+// so the source keeps its original; a source that only moves is refused.
+TEST(CardComposeSheet, DropsAreCopiesNeverMoves)
+{
+    const CardFiles files;
+    for (const bool onSlot : {true, false}) {
+        Sheet s;
+        QWidget* target = onSlot ? slotPanel(*s.sheet, CardSlot::back) : static_cast<QWidget*>(s.sheet.get());
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(files.list({"a"}).front())});
+        const DragOutcome moveOnly = dragOnto(target, &mime, Qt::MoveAction);
+        EXPECT_FALSE(moveOnly.dropped);
+        EXPECT_TRUE(s.sheet->image(CardSlot::front).isNull() && s.sheet->image(CardSlot::back).isNull());
+
+        const DragOutcome shifted = dragOnto(target, &mime, Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier);
+        EXPECT_TRUE(shifted.dropped) << onSlot;
+        EXPECT_EQ(shifted.action, Qt::CopyAction) << onSlot;
+        EXPECT_FALSE(s.sheet->image(CardSlot::front).isNull() && s.sheet->image(CardSlot::back).isNull()) << onSlot;
+    }
+}
+
 TEST(CardComposeSheet, PaintsWithBothSidesAndPreview)
 {
     const CardFiles files;

@@ -49,14 +49,32 @@ inline std::unique_ptr<PardellaViewModel> makeModel()
     return std::make_unique<PardellaViewModel>(withStandardServices(services));
 }
 
-// A drag that enters the target and is dropped there, as the desktop delivers it.
-inline void drop(QWidget* target, QMimeData* mime)
+// What a drag came to: whether the target took it on entering and on the drop, and the
+// action the source is told to perform.
+struct DragOutcome {
+    bool entered = false;
+    bool dropped = false;
+    Qt::DropAction action = Qt::IgnoreAction;
+};
+
+// A drag that enters the target and is dropped there, as the desktop delivers it. With Shift
+// held a file manager proposes to move the file.
+inline DragOutcome dragOnto(QWidget* target, QMimeData* mime, Qt::DropActions offered = Qt::CopyAction,
+                            Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    DragOutcome outcome;
+    QDragEnterEvent enter(QPoint(10, 10), offered, mime, Qt::LeftButton, modifiers);
     QCoreApplication::sendEvent(target, &enter);
-    ASSERT_TRUE(enter.isAccepted());
-    QDropEvent event(QPointF(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    outcome.entered = enter.isAccepted();
+    if (!outcome.entered)
+        return outcome;
+    QDropEvent event(QPointF(10, 10), offered, mime, Qt::LeftButton, modifiers);
     QCoreApplication::sendEvent(target, &event);
+    outcome.dropped = event.isAccepted();
+    outcome.action = event.dropAction();
+    return outcome;
 }
+
+inline void drop(QWidget* target, QMimeData* mime) { ASSERT_TRUE(dragOnto(target, mime).entered); }
 
 } // namespace pardella::testing
