@@ -5,6 +5,7 @@
 #include <QFontInfo>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QWheelEvent>
 #include <QPainterPath>
 #include <QStyleOption>
 
@@ -425,6 +426,22 @@ void FittingLabel::paintEvent(QPaintEvent*)
     p.setFont(f);
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     p.drawText(rect(), int(alignment()) | Qt::TextSingleLine, shown);
+}
+
+// ---------------------------------------------------------------------------
+FocusWheelSlider::FocusWheelSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent)
+{
+    // Never WheelFocus: a wheel turned over the slider must not take the focus either.
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void FocusWheelSlider::wheelEvent(QWheelEvent* event)
+{
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QSlider::wheelEvent(event);
 }
 
 } // namespace pardella::controls

@@ -56,7 +56,7 @@ QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent, bool
 
 QSlider* makeSlider(int minimum, int maximum, QWidget* parent, const char* name)
 {
-    auto* slider = new QSlider(Qt::Horizontal, parent);
+    auto* slider = new controls::FocusWheelSlider(parent);
     slider->setObjectName(QLatin1String(name));
     slider->setRange(minimum, maximum);
     slider->setSingleStep(1);
