@@ -271,3 +271,28 @@ TEST_F(InspectorTest, WheelOverAnUnfocusedSliderScrollsThePage)
         EXPECT_NE(slider->value(), value);
     }
 }
+
+// However long a keyword is, its chip stays inside the column, cut with an ellipsis, and
+// its remove button can be pressed.
+TEST_F(InspectorTest, ALongKeywordKeepsItsRemoveButtonInTheColumn)
+{
+    const QString chinese = QString(200, QChar(0x5B57));
+    const QString latin = QString(200, QLatin1Char('w'));
+    model->setCustomKeywords({QStringLiteral("短"), chinese, latin});
+    sidebar->show();
+    QCoreApplication::processEvents();
+    FlowKeywords* chips = detection()->chips();
+    QWidget* page = sidebar->privacyPage();
+    for (int index : {2, 1}) {
+        QToolButton* remove = chips->removeButton(index);
+        ASSERT_NE(remove, nullptr);
+        QCoreApplication::processEvents();
+        const QRect button(remove->mapTo(page, QPoint(0, 0)), remove->size());
+        EXPECT_GE(button.left(), 0) << index;
+        EXPECT_LE(button.right(), chips->mapTo(page, QPoint(chips->width(), 0)).x()) << index;
+        EXPECT_LE(chips->mapTo(page, QPoint(chips->width(), 0)).x(), page->width()) << index;
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(model->customKeywords(), QStringList{QStringLiteral("短")});
+}
