@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QScreen>
 #include <QUrl>
 
 namespace pardella {
@@ -48,7 +49,8 @@ MainWindow::MainWindow(PardellaApp& app, QWidget* parent) : QMainWindow(parent),
         auto* view = new ContentView(app_.viewModel(), this);
         // Fitting also brings a panned image back to the centre.
         fitWindow = [view] { view->canvas()->fitToWindow(); };
-        view->setMinimumSize(minimumContentWidth, minimumContentHeight);
+        // The toolbar comes on top of this room, not out of it.
+        view->columns()->setMinimumSize(minimumContentWidth, minimumContentHeight);
         content = view;
         showsEditor_ = true;
     }
@@ -58,6 +60,15 @@ MainWindow::MainWindow(PardellaApp& app, QWidget* parent) : QMainWindow(parent),
     actions_ = std::make_unique<MenuActions>(installMenus(
         menuBar(), this, [owner] { return owner->viewModel(); },
         [owner](const QUrl& url) { owner->desktop().openWebPage(url); }, fitWindow));
+
+    if (const QScreen* display = screen())
+        resize(initialWindowSize(display->availableGeometry().size()));
+}
+
+QSize initialWindowSize(QSize available)
+{
+    return available.isValid() && !available.isEmpty() ? MainWindow::comfortableSize.boundedTo(available)
+                                                       : MainWindow::comfortableSize;
 }
 
 MainWindow::~MainWindow() = default;

@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSize>
 #include <QStringList>
 
 #include <memory>
@@ -45,8 +46,11 @@ bool isTestHostEnvironment();
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
+    // The least room for the canvas and the inspector below the toolbar.
     static constexpr int minimumContentWidth = 960;
     static constexpr int minimumContentHeight = 640;
+    // The size a new window opens at, when the screen has room for it.
+    static constexpr QSize comfortableSize{1280, 820};
 
     explicit MainWindow(PardellaApp& app, QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -64,5 +68,9 @@ private:
 
 // Command-line arguments that name files to open (switches and their values left out).
 QStringList openRequestArguments(const QStringList& arguments);
+
+// The size a new window opens at on a screen with `available` room: the comfortable size,
+// or the available room where the screen is smaller.
+QSize initialWindowSize(QSize available);
 
 } // namespace pardella
