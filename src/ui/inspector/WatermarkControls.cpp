@@ -381,7 +381,7 @@ void PanelButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     paintBorderedButtonBody(p, *this, size_ == ControlSize::mini ? 4 : 5, prominent_);
-    const QColor fg = prominent_ ? QColor(Qt::white) : theme::primaryColor();
+    const QColor fg = prominent_ ? theme::prominentLook(isEnabled()).text : theme::primaryColor();
 
     const QFontMetricsF fm(font());
     const int pad = size_ == ControlSize::mini ? 6 : 8;

@@ -22,6 +22,13 @@ QColor separatorColor() { return primaryAlpha(0.10); }
 QColor windowBackgroundColor() { return QApplication::palette().color(QPalette::Active, QPalette::Window); }
 QColor controlBackgroundColor() { return QApplication::palette().color(QPalette::Active, QPalette::Base); }
 
+ProminentLook prominentLook(bool enabled)
+{
+    if (enabled)
+        return {accentColor(), QColor(Qt::transparent), QColor(Qt::white)};
+    return {accentAlpha(0.16), accentAlpha(0.45), primaryColor()};
+}
+
 QFont font(int pixelSize, QFont::Weight weight)
 {
     QFont f(uiFamily);
@@ -200,7 +207,7 @@ void BorderedButton::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     paintBorderedButtonBody(p, *this, size_ == Size::mini ? 4 : size_ == Size::large ? 7 : 5, prominent_);
 
-    const QColor foreground = prominent_ ? QColor(Qt::white) : theme::primaryColor();
+    const QColor foreground = prominent_ ? theme::prominentLook(isEnabled()).text : theme::primaryColor();
     const QFontMetrics fm(font());
     const int icon = (busy_ || !symbol_.isEmpty()) ? iconSide() : 0;
     const int gap = icon ? (leading_ ? 8 : 5) : 0;
@@ -220,13 +227,15 @@ void BorderedButton::paintEvent(QPaintEvent*)
 void paintBorderedButtonBody(QPainter& p, const QAbstractButton& button, qreal radius, bool prominent)
 {
     qreal opacity = button.isDown() ? 0.7 : 1.0;
-    if (!button.isEnabled())
+    // A disabled prominent button changes its colours instead of fading (see prominentLook).
+    if (!button.isEnabled() && !prominent)
         opacity *= 0.4;
     p.setOpacity(opacity);
     const QRectF r = QRectF(button.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (prominent) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(theme::accentColor());
+        const theme::ProminentLook look = theme::prominentLook(button.isEnabled());
+        p.setPen(look.outline.alpha() > 0 ? QPen(look.outline, 1) : QPen(Qt::NoPen));
+        p.setBrush(look.fill);
     } else {
         p.setPen(QPen(theme::primaryAlpha(0.16), 1));
         p.setBrush(theme::withAlpha(theme::controlBackgroundColor(), 0.9));

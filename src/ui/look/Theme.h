@@ -25,6 +25,16 @@ QColor windowBackgroundColor();
 QColor controlBackgroundColor();
 QColor withAlpha(QColor color, double opacity);
 
+// Prominent buttons: the accent fill with white text while they can be pressed. While
+// disabled (busy detecting, say) they keep their title as readable as body text: a pale
+// accent tint with a hairline in place of the fill, and the text in the primary colour.
+struct ProminentLook {
+    QColor fill;
+    QColor outline; // transparent while enabled
+    QColor text;
+};
+ProminentLook prominentLook(bool enabled);
+
 // Text styles, sizes in logical pixels.
 inline constexpr int title2Size = 17;
 inline constexpr int calloutSize = 12;

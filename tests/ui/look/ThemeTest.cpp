@@ -1,0 +1,82 @@
+// The look shared by the views: prominent buttons stay legible while disabled.
+#include "ui/inspector/WatermarkControls.h"
+#include "ui/look/Theme.h"
+#include "ui/shell/Toolbar.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace pardella {
+namespace {
+
+double luminance(QRgb c)
+{
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+struct ButtonPicture {
+    QRgb fill;          // inside the button, away from its title
+    double textContrast; // of the title's strongest ink against the fill
+};
+
+// Draws the button on the window background as the window shows it.
+ButtonPicture picture(QAbstractButton* button)
+{
+    QWidget holder;
+    holder.setAutoFillBackground(true);
+    auto* layout = new QHBoxLayout(&holder);
+    layout->setContentsMargins(4, 4, 4, 4);
+    button->setParent(&holder);
+    button->resize(button->sizeHint());
+    layout->addWidget(button);
+    holder.adjustSize();
+    const QImage image = holder.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect r = button->geometry();
+    ButtonPicture result{image.pixel(r.right() - 5, r.center().y()), 0};
+    for (int y = r.top() + 2; y < r.bottom() - 1; ++y)
+        for (int x = r.left() + r.width() / 3; x < r.right() - r.width() / 3; ++x)
+            result.textContrast = std::max(result.textContrast, contrast(image.pixel(x, y), result.fill));
+    button->setParent(nullptr);
+    return result;
+}
+
+// A busy or disabled prominent button keeps its title as readable as body text (contrast
+// of at least 4.5 against its own fill) and still looks other than the pressable one.
+TEST(Theme, DisabledProminentButtonsStayLegible)
+{
+    const std::pair<const char*, std::function<QAbstractButton*()>> buttons[] = {
+        {"toolbar", [] { return new ToolbarButton(QStringLiteral("正在识别…"), QStringLiteral("wand.and.stars"), true); }},
+        {"detection", [] { return new BorderedButton(QStringLiteral("正在本机识别…"), BorderedButton::Size::large, true); }},
+        {"footer", [] {
+             return new controls::PanelButton(QStringLiteral("导出保存…"), controls::ControlSize::regular, true);
+         }},
+    };
+    for (const auto& [name, make] : buttons) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<QAbstractButton> enabled(make());
+        std::unique_ptr<QAbstractButton> disabled(make());
+        disabled->setEnabled(false);
+        const ButtonPicture on = picture(enabled.get());
+        const ButtonPicture off = picture(disabled.get());
+        EXPECT_GE(on.textContrast, 4.5);
+        EXPECT_GE(off.textContrast, 4.5);
+        EXPECT_GT(contrast(on.fill, off.fill), 2.0) << "the disabled button must not look pressable";
+    }
+}
+
+} // namespace
+} // namespace pardella
