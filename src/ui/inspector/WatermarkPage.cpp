@@ -147,7 +147,8 @@ QWidget* WatermarkPage::buildBasics()
     templateBox_ = new QWidget(box);
     templateRows_ = new QVBoxLayout(templateBox_);
     templateRows_->setContentsMargins(0, 0, 0, 0);
-    templateRows_->setSpacing(4);
+    // The rows are entries of the section's column: 10 apart, like everything around them.
+    templateRows_->setSpacing(10);
     column->addWidget(templateBox_);
 
     textField_ = new QLineEdit(box);

@@ -37,12 +37,7 @@ QFont font(int pixelSize, QFont::Weight weight)
     return f;
 }
 
-QFont monospacedDigitFont(int pixelSize, QFont::Weight weight)
-{
-    QFont f = font(pixelSize, weight);
-    f.setFamilies({QStringLiteral("DejaVu Sans Mono"), uiFamily});
-    return f;
-}
+QFont monospacedDigitFont(int pixelSize, QFont::Weight weight) { return font(pixelSize, weight); }
 
 void applyApplicationLook(QApplication& app)
 {

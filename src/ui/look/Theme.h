@@ -51,7 +51,9 @@ inline QFont subheadlineSemibold() { return font(subheadlineSize, QFont::DemiBol
 inline QFont captionFont() { return font(captionSize); }
 inline QFont caption2Font() { return font(caption2Size); }
 
-// Digits of equal width for counts (a monospaced family with the CJK family behind it).
+// Digits of equal width for counts and sizes, in the UI's own family: the figures of Noto
+// Sans CJK are tabular by default (and its zero has no slash), so no monospaced family,
+// whose letters and blanks are all one width, is needed.
 QFont monospacedDigitFont(int pixelSize, QFont::Weight weight = QFont::Normal);
 
 // Fusion style, the UI family as the application font.

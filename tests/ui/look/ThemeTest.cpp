@@ -4,6 +4,8 @@
 #include "ui/shell/Toolbar.h"
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <gtest/gtest.h>
 
@@ -75,6 +77,23 @@ TEST(Theme, DisabledProminentButtonsStayLegible)
         EXPECT_GE(on.textContrast, 4.5);
         EXPECT_GE(off.textContrast, 4.5);
         EXPECT_GT(contrast(on.fill, off.fill), 2.0) << "the disabled button must not look pressable";
+    }
+}
+
+// Counts and sizes keep their digits one width apart in the UI's own family, not in a
+// monospaced one (whose zero is slashed and whose blanks are as wide as digits).
+TEST(Theme, DigitsOfEqualWidthInTheUIFamily)
+{
+    for (const QFont::Weight weight : {QFont::Normal, QFont::DemiBold}) {
+        const QFont font = theme::monospacedDigitFont(theme::captionSize, weight);
+        const QFontInfo info(font);
+        EXPECT_EQ(info.family(), theme::uiFamily);
+        EXPECT_FALSE(info.fixedPitch());
+        const QFontMetricsF metrics(theme::monospacedDigitFont(40, weight));
+        const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));
+        for (char digit = '1'; digit <= '9'; ++digit)
+            EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QLatin1Char(digit)), zero) << digit;
+        EXPECT_LT(metrics.horizontalAdvance(QLatin1Char(' ')), zero);
     }
 }
 
