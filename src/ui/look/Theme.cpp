@@ -1,8 +1,16 @@
 #include "Theme.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QStyleFactory>
 #include <QWidget>
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 namespace pardella::theme {
 
@@ -29,11 +37,53 @@ ProminentLook prominentLook(bool enabled)
     return {accentAlpha(0.16), accentAlpha(0.45), primaryColor()};
 }
 
+QFont::Weight nearestInstalledWeight(const QString& family, QFont::Weight weight)
+{
+    // The faces of a family do not change while the program runs.
+    static std::mutex mutex;
+    static std::map<QString, std::vector<int>> installed;
+    std::vector<int> weights;
+    {
+        std::lock_guard lock(mutex);
+        auto it = installed.find(family);
+        if (it == installed.end()) {
+            std::vector<int> found;
+            for (const QString& style : QFontDatabase::styles(family))
+                found.push_back(QFontDatabase::weight(family, style));
+            std::sort(found.begin(), found.end());
+            found.erase(std::unique(found.begin(), found.end()), found.end());
+            it = installed.emplace(family, std::move(found)).first;
+        }
+        weights = it->second;
+    }
+    if (weights.empty())
+        return weight;
+    const int wanted = weight;
+    auto heavier = [&](int limit) -> std::optional<int> { // lightest face in [wanted, limit]
+        auto it = std::lower_bound(weights.begin(), weights.end(), wanted);
+        return it != weights.end() && *it <= limit ? std::optional(*it) : std::nullopt;
+    };
+    auto lighter = [&]() -> std::optional<int> { // heaviest face below wanted
+        auto it = std::lower_bound(weights.begin(), weights.end(), wanted);
+        return it != weights.begin() ? std::optional(*std::prev(it)) : std::nullopt;
+    };
+    std::optional<int> chosen;
+    if (wanted >= 400 && wanted <= 500)
+        chosen = heavier(500);
+    if (!chosen && wanted <= 500)
+        chosen = lighter();
+    if (!chosen)
+        chosen = heavier(std::numeric_limits<int>::max());
+    if (!chosen)
+        chosen = lighter();
+    return QFont::Weight(*chosen);
+}
+
 QFont font(int pixelSize, QFont::Weight weight)
 {
     QFont f(uiFamily);
     f.setPixelSize(pixelSize);
-    f.setWeight(weight);
+    f.setWeight(nearestInstalledWeight(uiFamily, weight));
     return f;
 }
 

@@ -45,6 +45,13 @@ inline constexpr int caption2Size = 10;
 
 inline const QString uiFamily = QStringLiteral("Noto Sans CJK SC");
 
+// The weight of an installed face of `family` that stands in for `weight`, chosen as CSS
+// does: the weight itself if installed; for 400...500 then the heavier faces up to 500,
+// the lighter ones, then the heavier; below 400 the lighter first; above 500 the heavier
+// first. So medium is Medium (with fonts-noto-cjk-extra) and semibold, which Noto Sans CJK
+// lacks, is Bold. `weight` itself when the family has no faces. Any thread.
+QFont::Weight nearestInstalledWeight(const QString& family, QFont::Weight weight);
+
 QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
 inline QFont calloutFont() { return font(calloutSize); }
 inline QFont subheadlineSemibold() { return font(subheadlineSize, QFont::DemiBold); }

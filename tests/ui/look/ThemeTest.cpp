@@ -4,6 +4,7 @@
 #include "ui/shell/Toolbar.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -95,6 +96,42 @@ TEST(Theme, DigitsOfEqualWidthInTheUIFamily)
             EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QLatin1Char(digit)), zero) << digit;
         EXPECT_LT(metrics.horizontalAdvance(QLatin1Char(' ')), zero);
     }
+}
+
+// Medium and semibold come out as real faces: Medium from fonts-noto-cjk-extra, and
+// semibold, which Noto Sans CJK lacks, as Bold (the heavier neighbour, as CSS picks it).
+// The monospaced CJK family has Regular and Bold only.
+TEST(Theme, WeightsUseTheNearestInstalledFace)
+{
+    const QString mono = QStringLiteral("Noto Sans Mono CJK SC");
+    ASSERT_TRUE(QFontDatabase::styles(theme::uiFamily).contains(QStringLiteral("Medium")));
+    struct Case {
+        QString family;
+        QFont::Weight asked;
+        QFont::Weight face;
+        const char* style;
+    };
+    const Case cases[] = {
+        {theme::uiFamily, QFont::Normal, QFont::Normal, "Regular"},
+        {theme::uiFamily, QFont::Medium, QFont::Medium, "Medium"},
+        {theme::uiFamily, QFont::DemiBold, QFont::Bold, "Bold"},
+        {theme::uiFamily, QFont::Bold, QFont::Bold, "Bold"},
+        {mono, QFont::Medium, QFont::Normal, "Regular"},
+        {mono, QFont::DemiBold, QFont::Bold, "Bold"},
+        {mono, QFont::Light, QFont::Normal, "Regular"},
+        {QStringLiteral("No Such Family"), QFont::DemiBold, QFont::DemiBold, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.family.toStdString() + " " + std::to_string(c.asked));
+        EXPECT_EQ(theme::nearestInstalledWeight(c.family, c.asked), c.face);
+        if (!c.style)
+            continue;
+        QFont font(c.family);
+        font.setPixelSize(20);
+        font.setWeight(theme::nearestInstalledWeight(c.family, c.asked));
+        EXPECT_EQ(QFontInfo(font).styleName(), QString::fromLatin1(c.style));
+    }
+    EXPECT_EQ(QFontInfo(theme::font(12, QFont::DemiBold)).styleName(), QStringLiteral("Bold"));
 }
 
 } // namespace
