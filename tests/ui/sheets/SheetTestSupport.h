@@ -77,4 +77,25 @@ inline DragOutcome dragOnto(QWidget* target, QMimeData* mime, Qt::DropActions of
 
 inline void drop(QWidget* target, QMimeData* mime) { ASSERT_TRUE(dragOnto(target, mime).entered); }
 
+// `widget`'s rectangle in the coordinates of its ancestor `top`.
+inline QRect rectIn(const QWidget* widget, const QWidget* top)
+{
+    return QRect(widget->mapTo(top, QPoint(0, 0)), widget->size());
+}
+
+// The box of the pixels of `area` in `picture` that `selected` picks; empty when none.
+inline QRect pixelBox(const QImage& picture, const QRect& area, const std::function<bool(QColor)>& selected)
+{
+    QRect box;
+    const QRect inside = area & picture.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (selected(picture.pixelColor(x, y)))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+inline bool colourful(QColor c) { return c.hsvSaturation() > 90 && c.value() > 60; }
+inline bool darkInk(QColor c) { return c.value() < 110; }
+
 } // namespace pardella::testing
