@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "DeliveryKeepAlive.h"
 #include "Menus.h"
 #include "desktop/QtDesktopServices.h"
 #include "model/PardellaViewModel.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMenuBar>
+#include <QScreen>
 #include <QUrl>
 
 // Off by default; "pardella.open.info=true" in QT_LOGGING_RULES logs what each request opened.
@@ -17,15 +19,20 @@ Q_LOGGING_CATEGORY(lcOpenRequests, "pardella.open", QtWarningMsg)
 
 namespace pardella {
 
-PardellaApp::PardellaApp() : desktop_(std::make_shared<QtDesktopServices>()) {}
+PardellaApp::PardellaApp(ModelServices services)
+    : desktop_(std::make_shared<QtDesktopServices>()), services_(std::move(services))
+{
+}
 PardellaApp::~PardellaApp() = default;
 
 PardellaViewModel* PardellaApp::viewModel()
 {
     if (!viewModel_) {
-        ModelServices services;
-        services.desktop = desktop_;
+        ModelServices services = services_;
+        if (!services.desktop)
+            services.desktop = desktop_;
         viewModel_ = std::make_unique<PardellaViewModel>(withStandardServices(std::move(services)));
+        keepAlive_ = std::make_unique<DeliveryKeepAlive>(viewModel_.get());
     }
     return viewModel_.get();
 }
@@ -46,8 +53,10 @@ MainWindow::MainWindow(PardellaApp& app, QWidget* parent) : QMainWindow(parent),
         auto* view = new ContentView(app_.viewModel(), this);
         // Fitting also brings a panned image back to the centre.
         fitWindow = [view] { view->canvas()->fitToWindow(); };
-        view->setMinimumSize(minimumContentWidth, minimumContentHeight);
+        // The toolbar comes on top of this room, not out of it.
+        view->columns()->setMinimumSize(minimumContentWidth, minimumContentHeight);
         content = view;
+        showsEditor_ = true;
     }
     setCentralWidget(content);
 
@@ -55,12 +64,24 @@ MainWindow::MainWindow(PardellaApp& app, QWidget* parent) : QMainWindow(parent),
     actions_ = std::make_unique<MenuActions>(installMenus(
         menuBar(), this, [owner] { return owner->viewModel(); },
         [owner](const QUrl& url) { owner->desktop().openWebPage(url); }, fitWindow));
+
+    if (const QScreen* display = screen())
+        resize(initialWindowSize(display->availableGeometry().size()));
+}
+
+QSize initialWindowSize(QSize available)
+{
+    return available.isValid() && !available.isEmpty() ? MainWindow::comfortableSize.boundedTo(available)
+                                                       : MainWindow::comfortableSize;
 }
 
 MainWindow::~MainWindow() = default;
 
 void MainWindow::openRequests(const QStringList& pathsOrURLs)
 {
+    // The empty view of a test host has no editor to open files in, and creates none.
+    if (!showsEditor_)
+        return;
     for (const QString& request : pathsOrURLs) {
         // "file:" URLs as the desktop passes them, anything else is a path.
         const QUrl url = request.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)

@@ -7,6 +7,8 @@
 #include <QDate>
 #include <QImage>
 #include <QPointF>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 #include <vector>
@@ -41,6 +43,21 @@ WatermarkSteps watermarkSteps(double tw, double lh, double s, double density);
 // by half a step; the grid covers a square of side `diagonal`. Empty when a step is not
 // finite or not above 0; at most maxWatermarkCopies origins.
 std::vector<QPointF> watermarkOrigins(const WatermarkSteps& steps, double diagonal);
+
+// Where the copies of one line fall: the image they are drawn on, the rotation in degrees
+// (y-up, positive counter-clockwise) and the box one copy may cover around its baseline
+// origin, in the painter's y-down frame.
+struct WatermarkPlacement {
+    QSizeF image;
+    double angleDegrees = 0;
+    QRectF copyBox;
+};
+
+// The origins of the grid above whose copy box meets the image, in the same order. The
+// limit of maxWatermarkCopies counts only these, so on a tall or narrow image, where most
+// of the grid lies beside the image, every part of it still gets its copies.
+std::vector<QPointF> watermarkOrigins(const WatermarkSteps& steps, double diagonal,
+                                      const WatermarkPlacement& placement);
 
 // Draws the watermark onto `canvas` (canonical format) when `config` asks for it, with
 // today's local date.

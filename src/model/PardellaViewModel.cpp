@@ -68,9 +68,13 @@ QImage downscaledImage(const QImage& image, int maxPixel)
     const int longer = std::max(image.width(), image.height());
     if (image.isNull() || maxPixel >= longer)
         return image;
-    const double factor = double(maxPixel) / double(longer);
-    const int width = std::max(1, int(std::lround(image.width() * factor)));
-    const int height = std::max(1, int(std::lround(image.height() * factor)));
+    // side * maxPixel is exact in a double, so only the division rounds: an exact half stays
+    // a half and rounds away from zero (a factor computed first would land just below it).
+    auto side = [&](int length) {
+        return std::max(1, int(std::lround(double(length) * double(maxPixel) / double(longer))));
+    };
+    const int width = side(image.width());
+    const int height = side(image.height());
     QImage scaled = image.convertToFormat(canonicalFormat)
                         .scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                         .convertToFormat(canonicalFormat);

@@ -1,6 +1,7 @@
 #include "Drawing.h"
 
 #include "imaging/ImageLoader.h"
+#include "ui/look/Theme.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -10,7 +11,7 @@ QFont pixelFont(const QString& family, int pixelSize, QFont::Weight weight)
 {
     QFont font(family);
     font.setPixelSize(pixelSize);
-    font.setWeight(weight);
+    font.setWeight(theme::nearestInstalledWeight(family, weight));
     font.setStyleStrategy(QFont::PreferAntialias);
     return font;
 }

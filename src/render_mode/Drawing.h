@@ -22,7 +22,7 @@ inline const QString monoFamily = QStringLiteral("Noto Sans Mono CJK SC");
 inline QColor rgba(double r, double g, double b, double a) { return QColor::fromRgbF(float(r), float(g), float(b), float(a)); }
 inline QColor gray(double level, double alpha = 1) { return rgba(level, level, level, alpha); }
 
-// A font of `pixelSize` bitmap pixels.
+// A font of `pixelSize` bitmap pixels, at the installed weight nearest to `weight`.
 QFont pixelFont(const QString& family, int pixelSize, QFont::Weight weight = QFont::Normal);
 
 // A transparent bitmap whose drawing coordinates have their origin at the bottom left.

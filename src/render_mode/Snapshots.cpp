@@ -5,6 +5,8 @@
 #include "SnapshotViews.h"
 
 #include "desktop/QtDesktopServices.h"
+#include "desktop/ReadThroughPreferenceStore.h"
+#include "desktop/SettingsPreferenceStore.h"
 #include "model/PardellaViewModel.h"
 #include "imaging/ImageEncoder.h"
 #include "imaging/ImageLoader.h"
@@ -82,34 +84,15 @@ void writeSnapshot(const QImage& image, const WindowState& state)
     writePNG(image, state.folder, state.fileName);
 }
 
-// Remembers the two preference-backed lists of a fresh model and writes them back when
-// it goes out of scope, on success and on failure alike.
-class PreferenceRestore {
-public:
-    PreferenceRestore(PardellaViewModel& model, bool keywordsToo)
-        : model_(model), templates_(model.watermarkTemplates())
-    {
-        if (keywordsToo)
-            keywords_ = model.customKeywords();
-    }
-    ~PreferenceRestore()
-    {
-        try {
-            model_.setWatermarkTemplates(templates_);
-            if (keywords_)
-                model_.setCustomKeywords(*keywords_);
-        } catch (...) {
-            // Nothing sensible to do in a destructor; the assignments above do not throw.
-        }
-    }
-    PreferenceRestore(const PreferenceRestore&) = delete;
-    PreferenceRestore& operator=(const PreferenceRestore&) = delete;
-
-private:
-    PardellaViewModel& model_;
-    std::vector<WatermarkConfig> templates_;
-    std::optional<QStringList> keywords_;
-};
+// The snapshots' models start from the user's saved templates and keywords, as a fresh
+// model does, but what the prepared states write to them stays in memory: the user's
+// preferences are never written, so no interruption of a run can leave them changed.
+ModelServices snapshotModelServices()
+{
+    ModelServices services;
+    services.preferences = std::make_shared<ReadThroughPreferenceStore>(std::make_shared<SettingsPreferenceStore>());
+    return withStandardServices(std::move(services));
+}
 
 // The window of the main-window snapshots: the title bar above the real root view.
 std::unique_ptr<QWidget> makeSnapshotWindow(PardellaViewModel* model)
@@ -131,8 +114,7 @@ enum class Capture { screenScale, doubleScale };
 
 void snapshotWindow(const WindowState& state, bool mainWindowRules, Capture capture)
 {
-    PardellaViewModel model(withStandardServices({}));
-    PreferenceRestore restore(model, !mainWindowRules);
+    PardellaViewModel model(snapshotModelServices());
     prepareSnapshotModel(model, state, mainWindowRules);
 
     std::unique_ptr<QWidget> window = makeSnapshotWindow(&model);
@@ -245,7 +227,7 @@ void snapshotWindowState(const WindowState& state) { snapshotWindow(state, false
 
 void snapshotIDSheetWindow(const IDSheetState& state)
 {
-    PardellaViewModel model(withStandardServices({}));
+    PardellaViewModel model(snapshotModelServices());
     auto window = std::make_unique<QWidget>();
     applyLightLook(window.get());
     auto* layout = new QVBoxLayout(window.get());

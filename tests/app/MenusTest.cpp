@@ -2,6 +2,8 @@
 
 #include "app/MainWindow.h"
 #include "app/Menus.h"
+#include "ui/canvas/CanvasView.h"
+#include "ui/inspector/Inspector.h"
 #include "ui/shell/ContentView.h"
 
 #include <QAction>
@@ -36,6 +38,14 @@ TEST(HelpPages, HttpsOnTheConfiguredHost)
     EXPECT_FALSE(helpHost.isEmpty());
 }
 
+TEST(MainWindowEntry, OpensAtAComfortableSizeWithinTheScreen)
+{
+    const std::pair<QSize, QSize> cases[] = {
+        {{1920, 1080}, {1280, 820}}, {{1280, 800}, {1280, 800}}, {{1024, 768}, {1024, 768}}, {{}, {1280, 820}}};
+    for (const auto& [available, size] : cases)
+        EXPECT_EQ(initialWindowSize(available), size) << available.width() << "x" << available.height();
+}
+
 TEST(OpenRequests, FilesWithoutSwitches)
 {
     const QStringList args{QStringLiteral("pardella"), QStringLiteral("/tmp/a.png"), QStringLiteral("--render-demo"),
@@ -45,12 +55,18 @@ TEST(OpenRequests, FilesWithoutSwitches)
 
 TEST(TestHost, EnvironmentGivesAnEmptyWindowWithoutModel)
 {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("a.png"));
+    ASSERT_TRUE(solidImage(8, 8).save(file));
     qputenv("XCTestConfigurationFilePath", "");
     PardellaApp app;
     {
         MainWindow window(app);
         EXPECT_EQ(qobject_cast<ContentView*>(window.centralWidget()), nullptr);
         EXPECT_TRUE(window.centralWidget()->children().isEmpty());
+        // A file named on the command line neither makes a model nor opens.
+        window.openRequests({file});
         EXPECT_FALSE(app.hasViewModel());
     }
     qunsetenv("XCTestConfigurationFilePath");
@@ -253,7 +269,16 @@ TEST(MainWindowEntry, ShowsTheEditorAndOpensRequestedFiles)
     MainWindow window(app);
     auto* content = qobject_cast<ContentView*>(window.centralWidget());
     ASSERT_NE(content, nullptr);
-    EXPECT_EQ(content->minimumSize(), QSize(960, 640));
+    // The least room is the canvas's and the inspector's, below the toolbar; even at its
+    // smallest the window gives them that much.
+    EXPECT_EQ(content->columns()->minimumSize(), QSize(960, 640));
+    window.resize(1, 1);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(content->columns()->width(), 960);
+    EXPECT_GE(content->columns()->height(), 640);
+    EXPECT_GE(content->canvas()->width() + content->inspector()->width(), 959);
+    window.hide();
     ASSERT_TRUE(app.hasViewModel());
     EXPECT_EQ(content->model(), app.viewModel());
 

@@ -27,4 +27,16 @@ QImage gradientImage(int width, int height);
 QByteArray readFile(const QString& path);
 bool writeFile(const QString& path, const QByteArray& data);
 
+// A file's bytes together with which file it is (inode) and when it was last written. Two
+// equal states mean the file was neither rewritten nor replaced in between, even with the
+// same bytes.
+struct FileState {
+    bool exists = false;
+    QByteArray bytes;
+    quint64 inode = 0;
+    qint64 modifiedNs = 0;
+    bool operator==(const FileState&) const = default;
+};
+FileState fileState(const QString& path);
+
 } // namespace pardella::testing

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+
 
 using namespace pardella;
 using namespace pardella::testing;
@@ -148,6 +152,74 @@ TEST(SmartFill, PatchContinuesAGradient)
             ASSERT_GE(qGreen(patch.pixel(x, y)), qGreen(patch.pixel(x, y - 1)));
         EXPECT_GT(qGreen(patch.pixel(x, r.height() - 1)) - qGreen(patch.pixel(x, 0)), 40);
     }
+}
+
+// On a textured, non-smooth surrounding every patch value is pinned: the Coons blend of the
+// four profiles plus the top and bottom textures, weighted towards their own edge and faded
+// in over the outer rows and columns. Dropping the texture, swapping its top and bottom
+// weights or giving the edge pixels full texture each change pixels the test compares.
+TEST(SmartFill, TexturedSurroundingGivesExactPatchValues)
+{
+    QImage image(80, 60, canonicalFormat);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(110 + x / 2 + (x * 7 + y * 13) % 9 - 4, 140 - y / 3 + (x * 5 + y * 3) % 7 - 3,
+                                      90 + (x + y) / 4 + (x * 11 + y * 2) % 10 - 5));
+    const QRect r(20, 20, 30, 14); // strips 8 deep (0.45 * 14 raised to 8)
+    const int RW = r.width(), RH = r.height(), J = 8;
+    const auto top = samplePixels(image, QRect(r.left(), r.top() - J, RW, J));
+    const auto bottom = samplePixels(image, QRect(r.left(), r.bottom() + 1, RW, J));
+    const ColorProfile T = *edgeColorProfile(top, StripOrientation::horizontal, RW);
+    const ColorProfile B = *edgeColorProfile(bottom, StripOrientation::horizontal, RW);
+    const ColorProfile L = reconcileSideProfile(
+        *edgeColorProfile(samplePixels(image, QRect(r.left() - J, r.top(), J, RH)), StripOrientation::vertical, RH),
+        T.front(), B.front());
+    const ColorProfile R = reconcileSideProfile(
+        *edgeColorProfile(samplePixels(image, QRect(r.right() + 1, r.top(), J, RH)), StripOrientation::vertical, RH),
+        T.back(), B.back());
+    const Texture TT = textureResiduals(top), BT = textureResiduals(bottom);
+    auto reflect = [](int k, int n) {
+        const int p = n < 2 ? 1 : 2 * n - 2;
+        const int e = k % p;
+        return e < n ? e : p - e;
+    };
+    enum class Variant { exact, noTexture, swappedWeights, fullEdgeTexture };
+    auto expected = [&](Variant variant, int x, int y, int c) {
+        const double v = double(y) / (RH - 1), u = double(x) / (RW - 1);
+        const int d = std::min({x, RW - 1 - x, y, RH - 1 - y});
+        const double a = variant == Variant::fullEdgeTexture ? 1.0 : std::min((d + 1) * 0.25, 1.0);
+        const double tl = (T[0][c] + L[0][c]) / 2, tr = (T[RW - 1][c] + R[0][c]) / 2;
+        const double bl = (B[0][c] + L[RH - 1][c]) / 2, br = (B[RW - 1][c] + R[RH - 1][c]) / 2;
+        const double blend = T[x][c] * (1 - v) + B[x][c] * v + L[y][c] * (1 - u) + R[y][c] * u -
+                             (tl * (1 - u) * (1 - v) + tr * u * (1 - v) + bl * (1 - u) * v + br * u * v);
+        const double t1 = TT[size_t(reflect(y, J) * RW + x % RW)][c];
+        const double t2 = BT[size_t(reflect(RH - 1 - y, J) * RW + x % RW)][c];
+        const double texture = variant == Variant::noTexture        ? 0
+                               : variant == Variant::swappedWeights ? t1 * v + t2 * (1 - v)
+                                                                    : t1 * (1 - v) + t2 * v;
+        return int(std::clamp(std::round(blend + texture * a), 0.0, 255.0));
+    };
+
+    const QImage patch = makeSmartFillPatch(image, r);
+    ASSERT_EQ(patch.size(), r.size());
+    int mismatches = 0;
+    std::map<Variant, int> variantDiffers;
+    for (int y = 0; y < RH; ++y)
+        for (int x = 0; x < RW; ++x) {
+            const QRgb px = patch.pixel(x, y);
+            const int got[3] = {qRed(px), qGreen(px), qBlue(px)};
+            for (int c = 0; c < 3; ++c) {
+                const int want = expected(Variant::exact, x, y, c);
+                if (got[c] != want && ++mismatches <= 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") channel " << c << ": " << got[c] << " != " << want;
+                for (Variant other : {Variant::noTexture, Variant::swappedWeights, Variant::fullEdgeTexture})
+                    variantDiffers[other] += expected(other, x, y, c) != want;
+            }
+        }
+    EXPECT_EQ(mismatches, 0);
+    // The fixture tells the faulty forms apart.
+    for (const auto& [variant, count] : variantDiffers)
+        EXPECT_GT(count, 20) << int(variant);
 }
 
 TEST(SmartFill, CancelledBeforeTheFirstRow)

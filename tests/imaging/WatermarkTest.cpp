@@ -3,6 +3,8 @@
 #include "imaging/Watermark.h"
 
 #include <QFontDatabase>
+#include <QPolygonF>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +114,59 @@ TEST(Watermark, LayoutStopsOnBadSteps)
                               WatermarkSteps{10, inf}})
         EXPECT_TRUE(watermarkOrigins(st, 1000).empty());
     EXPECT_EQ(watermarkOrigins({1e-6, 1e-6}, 1000).size(), size_t(maxWatermarkCopies));
+}
+
+// The copies laid out for an image are exactly the copies of the whole grid whose box meets
+// the image, in the grid's order.
+TEST(Watermark, LayoutKeepsTheGridCopiesThatMeetTheImage)
+{
+    const WatermarkSteps steps{70, 23};
+    const QRectF box(-4, -20, 60, 28);
+    for (const double angle : {-30.0, 0.0, 17.0, 90.0, -135.0}) {
+        for (const QSizeF image : {QSizeF(300, 200), QSizeF(40, 500), QSizeF(600, 12)}) {
+            const double diagonal = std::ceil(std::hypot(image.width(), image.height()));
+            QTransform frame;
+            frame.translate(image.width() / 2, image.height() / 2);
+            frame.rotate(-angle);
+            const QPolygonF canvas(QRectF(QPointF(0, 0), image));
+            std::vector<QPointF> expected;
+            for (const QPointF& o : watermarkOrigins(steps, diagonal))
+                if (frame.map(QPolygonF(box.translated(o.x(), -o.y()))).intersects(canvas))
+                    expected.push_back(o);
+            const auto laid = watermarkOrigins(steps, diagonal, WatermarkPlacement{image, angle, box});
+            ASSERT_EQ(laid.size(), expected.size()) << angle << " " << image.width() << "x" << image.height();
+            for (size_t i = 0; i < laid.size(); ++i) {
+                EXPECT_NEAR(laid[i].x(), expected[i].x(), 1e-9);
+                EXPECT_NEAR(laid[i].y(), expected[i].y(), 1e-9);
+            }
+        }
+    }
+}
+
+// On a tall or wide image most of the diagonal grid lies beside the image; the copies on
+// it still reach both ends.
+TEST(Watermark, VeryLongImagesCarryInkAtBothEnds)
+{
+    for (const QSize size : {QSize(300, 60000), QSize(60000, 300)}) {
+        QImage img = solidImage(size.width(), size.height(), Qt::white);
+        WatermarkConfig wm = enabled();
+        wm.fontSize = 36;
+        wm.density = 1;
+        wm.opacity = 1;
+        drawWatermark(img, wm);
+        const bool tall = size.height() > size.width();
+        auto inkIn = [&](int from, int to) {
+            for (int a = from; a < to; ++a)
+                for (int b = 0; b < (tall ? size.width() : size.height()); ++b)
+                    if (img.pixel(tall ? b : a, tall ? a : b) != qRgb(255, 255, 255))
+                        return true;
+            return false;
+        };
+        const int length = tall ? size.height() : size.width();
+        EXPECT_TRUE(inkIn(0, 100)) << size.width() << "x" << size.height();
+        EXPECT_TRUE(inkIn(length / 2 - 50, length / 2 + 50));
+        EXPECT_TRUE(inkIn(length - 100, length));
+    }
 }
 
 TEST(Watermark, RowsRunAlongTheAngle)

@@ -16,7 +16,9 @@ TEST(Preview, ReducedToTheLimitOnTheLongerSide)
         QSize preview;
     };
     for (Case c : {Case{{4000, 3000}, {1600, 1200}}, Case{{1000, 1601}, {999, 1600}}, Case{{1600, 900}, {1600, 900}},
-                   Case{{1, 5000}, {1, 1600}}, Case{{3201, 10}, {1600, 5}}}) {
+                   Case{{1, 5000}, {1, 1600}}, Case{{3201, 10}, {1600, 5}},
+                   // Exact halves round up: 2175 * 1600 / 3712 = 937.5.
+                   Case{{3712, 2175}, {1600, 938}}, Case{{145, 3712}, {63, 1600}}}) {
         QImage source(c.source, canonicalFormat);
         source.fill(Qt::gray);
         const QImage preview = downscaledImage(source, previewPixelLimit);

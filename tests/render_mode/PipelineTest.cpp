@@ -1,15 +1,20 @@
 #include "render_mode/Pipelines.h"
 
+#include "desktop/SettingsPreferenceStore.h"
+#include "model/PardellaViewModel.h"
+
 #include "Fixtures.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QSettings>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <mutex>
+#include <set>
 
 namespace pardella::render {
 namespace {
@@ -211,6 +216,46 @@ TEST(RenderPipelines, PromoRunWritesStatesInOrderAndTheLayout)
         urlFound |= d["category"] == "barcode" && d["text"] == demoReceiptPageURL.toStdString();
     }
     EXPECT_TRUE(urlFound);
+}
+
+// Both pipelines end to end, with the real detector and the real window snapshots, the demo
+// in Chinese, for a user with saved templates and keywords: the outputs are all there and
+// the preference file is neither rewritten nor replaced.
+TEST(RenderPipelines, ChineseDemoAndPromoEndToEndLeaveThePreferencesAlone)
+{
+    WatermarkConfig saved = defaultWatermarkConfig;
+    saved.text = QStringLiteral("我的模板");
+    {
+        SettingsPreferenceStore store;
+        store.writeBytes(watermarkTemplatesKey, QByteArray::fromStdString(watermarkConfigsToJson({saved, saved})));
+        store.writeStringList(customKeywordsKey, {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")});
+    }
+    const QString preferences = QSettings(QStringLiteral("Pardella"), QStringLiteral("Pardella")).fileName();
+    const pardella::testing::FileState before = pardella::testing::fileState(preferences);
+    ASSERT_TRUE(before.exists);
+
+    TempDir dir;
+    PipelineServices chinese;
+    chinese.preferredLanguages = [] { return QStringList{QStringLiteral("zh-Hans-CN")}; };
+    runRenderDemo(dir.file(QStringLiteral("demo")), chinese);
+    runRenderPromo(dir.file(QStringLiteral("promo")));
+    EXPECT_EQ(pardella::testing::fileState(preferences), before);
+
+    const QDir demo(dir.file(QStringLiteral("demo")));
+    EXPECT_EQ(demo.entryList(QDir::Files).size(), 10);
+    for (const char* name : {"window_empty.png", "window_ui_redact.png", "window_ui_watermark.png"})
+        EXPECT_EQ(imageSize(demo.filePath(name)), QSize(1500, 900)) << name;
+    // The Chinese receipt: its identity number and the QR code are found.
+    std::set<std::string> texts;
+    const Json report = readJson(demo.filePath("report.json"));
+    for (const Json& d : report["detections"])
+        texts.insert(d["category"].get<std::string>() + ":" + d["text"].get<std::string>());
+    EXPECT_TRUE(texts.count("idCard:11010519491231002X")) << ::testing::PrintToString(texts);
+    EXPECT_TRUE(texts.count("barcode:Pardella demo")) << ::testing::PrintToString(texts);
+
+    const QDir promo(dir.file(QStringLiteral("promo")));
+    EXPECT_EQ(imageSize(promo.filePath("state_07_watermark_export.png")), QSize(3000, 1800));
+    EXPECT_EQ(imageSize(promo.filePath("state_09_id_sheet.png")), QSize(1440, 1220));
 }
 
 TEST(RenderPipelines, FolderThatCannotBeCreatedFailsBeforeAnyFile)

@@ -1,9 +1,11 @@
+#include "render_mode/Drawing.h"
 #include "render_mode/SampleDocuments.h"
 
 #include "imaging/ImageLoader.h"
 
 #include <ZXing/ReadBarcode.h>
 #include <exiv2/exiv2.hpp>
+#include <QFontInfo>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -45,6 +47,16 @@ int darkPixels(const QImage& image, int top, int bottom, int left = 110, int rig
             if (qGray(image.pixel(x, y)) < 100)
                 ++count;
     return count;
+}
+
+// The documents' medium and semibold texts are drawn with real faces: CJK medium with
+// Medium, semibold with Bold, monospaced medium with Regular.
+TEST(SampleDocuments, FontsUseInstalledWeights)
+{
+    EXPECT_EQ(QFontInfo(pixelFont(cjkFamily, 22, QFont::Medium)).styleName(), QStringLiteral("Medium"));
+    EXPECT_EQ(QFontInfo(pixelFont(cjkFamily, 30, QFont::DemiBold)).styleName(), QStringLiteral("Bold"));
+    EXPECT_EQ(QFontInfo(pixelFont(monoFamily, 32, QFont::Medium)).styleName(), QStringLiteral("Regular"));
+    EXPECT_EQ(QFontInfo(pixelFont(monoFamily, 32, QFont::DemiBold)).styleName(), QStringLiteral("Bold"));
 }
 
 TEST(SampleDocuments, DemoReceiptLinesByLanguage)

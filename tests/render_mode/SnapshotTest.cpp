@@ -9,11 +9,14 @@
 
 #include <QFileInfo>
 #include <QImageReader>
+#include <QSettings>
 #include <gtest/gtest.h>
 
 namespace pardella::render {
 namespace {
 
+using pardella::testing::FileState;
+using pardella::testing::fileState;
 using pardella::testing::TempDir;
 
 TEST(StoreImage, FramesTheSnapshotCentred)
@@ -102,7 +105,11 @@ TEST_F(Snapshots, WindowsAndSheetAtTheirPixelSizes)
     EXPECT_EQ(QImageReader(dir.file("sheet.png")).size(), QSize(1440, 1220));
 }
 
-TEST_F(Snapshots, PreferencesComeBackAfterSuccessAndFailure)
+QString preferenceFile() { return QSettings(QStringLiteral("Pardella"), QStringLiteral("Pardella")).fileName(); }
+
+// The snapshots' models read the saved lists, and what the prepared states assign to them
+// never reaches the preference file: it is not even rewritten with the same bytes.
+TEST_F(Snapshots, PreferenceFileIsNeverWritten)
 {
     WatermarkConfig first = defaultWatermarkConfig;
     first.text = QStringLiteral("一");
@@ -111,30 +118,30 @@ TEST_F(Snapshots, PreferencesComeBackAfterSuccessAndFailure)
     second.fontSize = 40;
     const std::vector<WatermarkConfig> templates = {first, second};
     const QStringList keywords = {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")};
-    {
+    TempDir dir;
+    const QImage front = drawNationalIDCardImage(true);
+    for (const bool seeded : {true, false}) {
         SettingsPreferenceStore store;
-        store.writeBytes(watermarkTemplatesKey, QByteArray::fromStdString(watermarkConfigsToJson(templates)));
-        store.writeStringList(customKeywordsKey, keywords);
+        if (seeded) {
+            store.writeBytes(watermarkTemplatesKey, QByteArray::fromStdString(watermarkConfigsToJson(templates)));
+            store.writeStringList(customKeywordsKey, keywords);
+        } else {
+            store.remove(watermarkTemplatesKey);
+            store.remove(customKeywordsKey);
+        }
+        const FileState before = fileState(preferenceFile());
+        ASSERT_TRUE(before.exists);
+
+        snapshotWindowState(receiptState(dir.path(), QStringLiteral("ok.png")));
+        // The write fails after the capture: the folder does not exist.
+        EXPECT_ANY_THROW(snapshotWindowState(receiptState(dir.file("missing"), QStringLiteral("no.png"))));
+        snapshotMainWindow(receiptState(dir.path(), QStringLiteral("w.png"))); // the export limit sets templates
+        snapshotIDSheetWindow(IDSheetState{front, front, front, QStringLiteral("sheet.png"), dir.path()});
+
+        EXPECT_EQ(fileState(preferenceFile()), before) << "seeded: " << seeded;
+        EXPECT_EQ(savedTemplates(), seeded ? templates : std::vector<WatermarkConfig>{});
+        EXPECT_EQ(savedKeywords(), seeded ? keywords : QStringList{});
     }
-    TempDir dir;
-    snapshotWindowState(receiptState(dir.path(), QStringLiteral("ok.png")));
-    EXPECT_EQ(savedTemplates(), templates);
-    EXPECT_EQ(savedKeywords(), keywords);
-
-    // The write fails after the capture: the folder does not exist.
-    EXPECT_ANY_THROW(snapshotWindowState(receiptState(dir.file("missing"), QStringLiteral("no.png"))));
-    EXPECT_EQ(savedTemplates(), templates);
-    EXPECT_EQ(savedKeywords(), keywords);
-}
-
-TEST_F(Snapshots, NoSavedTemplatesLeaveAnEmptyList)
-{
-    TempDir dir;
-    WindowState state = receiptState(dir.path(), QStringLiteral("w.png"));
-    snapshotMainWindow(state); // the watermark page switches the export limit on
-    const auto stored = SettingsPreferenceStore().readBytes(watermarkTemplatesKey);
-    ASSERT_TRUE(stored.has_value());
-    EXPECT_EQ(watermarkConfigsFromJson(stored->toStdString()), std::vector<WatermarkConfig>{});
 }
 
 TEST_F(Snapshots, ModelStateFollowsTheRules)

@@ -3,6 +3,7 @@
 #include "CanvasGeometry.h"
 #include "CanvasPainting.h"
 #include "CanvasWelcomePanel.h"
+#include "ui/look/DropAction.h"
 #include "ui/look/GlassCapsule.h"
 #include "ProgressCapsule.h"
 #include "RegionActionBar.h"
@@ -519,7 +520,7 @@ void CanvasView::keyPressEvent(QKeyEvent* event)
 void CanvasView::dragEnterEvent(QDragEnterEvent* event)
 {
     if (offersImage(event->mimeData()))
-        event->acceptProposedAction();
+        acceptAsCopy(event);
     else
         event->ignore();
 }
@@ -527,7 +528,7 @@ void CanvasView::dragEnterEvent(QDragEnterEvent* event)
 void CanvasView::dragMoveEvent(QDragMoveEvent* event)
 {
     if (offersImage(event->mimeData()))
-        event->acceptProposedAction();
+        acceptAsCopy(event);
     else
         event->ignore();
 }
@@ -535,11 +536,10 @@ void CanvasView::dragMoveEvent(QDragMoveEvent* event)
 void CanvasView::dropEvent(QDropEvent* event)
 {
     const QMimeData* mime = event->mimeData();
-    if (!mime || mime->formats().isEmpty()) {
+    if (!mime || mime->formats().isEmpty() || !acceptAsCopy(event)) {
         event->ignore();
         return;
     }
-    event->acceptProposedAction();
     const DropPlan plan = planDrop(mime->urls(), mime->formats(), mime->hasImage());
     // The drop data lives only as long as the event: take what is needed now, load it after
     // the drop has finished.

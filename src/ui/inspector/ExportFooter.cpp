@@ -143,7 +143,7 @@ ExportFooter::ExportFooter(PardellaViewModel* model, QWidget* parent) : QWidget(
     QHBoxLayout* quality = nullptr;
     qualityRow_ = rowWidget(this, quality);
     quality->addWidget(plainLabel(QStringLiteral("画质压缩"), theme::captionFont(), qualityRow_));
-    qualitySlider_ = new QSlider(Qt::Horizontal, qualityRow_);
+    qualitySlider_ = new controls::FocusWheelSlider(qualityRow_);
     qualitySlider_->setObjectName(QStringLiteral("jpegQuality"));
     qualitySlider_->setRange(50, 100);
     qualitySlider_->setSingleStep(1);

@@ -147,7 +147,7 @@ void PageSwitch::paintEvent(QPaintEvent*)
             p.drawRoundedRect(segment, 5, 5);
         }
         QFont f = font();
-        f.setWeight(i == current_ ? QFont::DemiBold : QFont::Normal);
+        f.setWeight(theme::nearestInstalledWeight(f.family(), i == current_ ? QFont::DemiBold : QFont::Normal));
         p.setFont(f);
         p.setPen(theme::primaryColor());
         p.drawText(segment, Qt::AlignCenter | Qt::TextSingleLine,

@@ -4,7 +4,6 @@
 #include "ui/look/Theme.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QToolButton>
 
@@ -73,23 +72,28 @@ QSize FlowLayout::sizeHint() const
     return QSize(int(size.width()), int(std::ceil(size.height())));
 }
 
-// A chip wider than the row overhangs it; it never widens the column holding the chips.
+// The chips never widen the column holding them.
 QSize FlowLayout::minimumSize() const { return QSize(0, 0); }
 
+// Items keep their ideal size, except that an item wider than the row (it stands alone
+// there) is given the row's width: a keyword chip then cuts its text, and its remove
+// button stays inside the column instead of overhanging it.
 void FlowLayout::setGeometry(const QRect& rect)
 {
     QLayout::setGeometry(rect);
     const FlowArrangement arrangement = arrange(rect.width());
     for (size_t i = 0; i < items_.size(); ++i) {
         const QPointF offset = arrangement.offsets[i];
-        items_[i]->setGeometry(
-            QRect(QPoint(rect.x() + int(offset.x()), rect.y() + int(offset.y())), items_[i]->sizeHint()));
+        QSize size = items_[i]->sizeHint();
+        size.setWidth(std::max(0, std::min(size.width(), rect.width())));
+        items_[i]->setGeometry(QRect(QPoint(rect.x() + int(offset.x()), rect.y() + int(offset.y())), size));
     }
 }
 
 namespace {
 
-// A keyword with its remove button on a faint capsule.
+// A keyword with its remove button on a faint capsule. Given less than its ideal width, the
+// keyword is cut with an ellipsis and the button keeps its place at the end.
 class KeywordChip : public QWidget {
 public:
     KeywordChip(const QString& keyword, QWidget* parent) : QWidget(parent)
@@ -97,10 +101,9 @@ public:
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(7, 4, 7, 4);
         layout->setSpacing(4);
-        auto* label = new QLabel(keyword, this);
-        label->setTextFormat(Qt::PlainText);
+        label = new ElidedLabel(keyword, this);
         label->setFont(theme::captionFont());
-        layout->addWidget(label);
+        layout->addWidget(label, 1);
         button = new QToolButton(this);
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
@@ -112,6 +115,7 @@ public:
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
 
+    ElidedLabel* label = nullptr;
     QToolButton* button = nullptr;
 
 protected:

@@ -5,6 +5,7 @@
 #include <QFontInfo>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QWheelEvent>
 #include <QPainterPath>
 #include <QStyleOption>
 
@@ -380,7 +381,7 @@ void PanelButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     paintBorderedButtonBody(p, *this, size_ == ControlSize::mini ? 4 : 5, prominent_);
-    const QColor fg = prominent_ ? QColor(Qt::white) : theme::primaryColor();
+    const QColor fg = prominent_ ? theme::prominentLook(isEnabled()).text : theme::primaryColor();
 
     const QFontMetricsF fm(font());
     const int pad = size_ == ControlSize::mini ? 6 : 8;
@@ -425,6 +426,22 @@ void FittingLabel::paintEvent(QPaintEvent*)
     p.setFont(f);
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     p.drawText(rect(), int(alignment()) | Qt::TextSingleLine, shown);
+}
+
+// ---------------------------------------------------------------------------
+FocusWheelSlider::FocusWheelSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent)
+{
+    // Never WheelFocus: a wheel turned over the slider must not take the focus either.
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void FocusWheelSlider::wheelEvent(QWheelEvent* event)
+{
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QSlider::wheelEvent(event);
 }
 
 } // namespace pardella::controls

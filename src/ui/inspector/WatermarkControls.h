@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QSlider>
 #include <QTimer>
 #include <QWidget>
 
@@ -150,6 +151,18 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+};
+
+// A horizontal slider that takes the mouse wheel only while it has the keyboard focus
+// (clicked or tabbed to). Otherwise the wheel goes on to the page, which scrolls: the
+// sliders span the column, and scrolling over one must not change a setting unseen.
+class FocusWheelSlider : public QSlider {
+    Q_OBJECT
+public:
+    explicit FocusWheelSlider(QWidget* parent = nullptr);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
 };
 
 QFont controlFont(ControlSize size);

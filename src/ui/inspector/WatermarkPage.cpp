@@ -56,7 +56,7 @@ QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent, bool
 
 QSlider* makeSlider(int minimum, int maximum, QWidget* parent, const char* name)
 {
-    auto* slider = new QSlider(Qt::Horizontal, parent);
+    auto* slider = new controls::FocusWheelSlider(parent);
     slider->setObjectName(QLatin1String(name));
     slider->setRange(minimum, maximum);
     slider->setSingleStep(1);
@@ -147,7 +147,8 @@ QWidget* WatermarkPage::buildBasics()
     templateBox_ = new QWidget(box);
     templateRows_ = new QVBoxLayout(templateBox_);
     templateRows_->setContentsMargins(0, 0, 0, 0);
-    templateRows_->setSpacing(4);
+    // The rows are entries of the section's column: 10 apart, like everything around them.
+    templateRows_->setSpacing(10);
     column->addWidget(templateBox_);
 
     textField_ = new QLineEdit(box);

@@ -1,8 +1,16 @@
 #include "Theme.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QStyleFactory>
 #include <QWidget>
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 namespace pardella::theme {
 
@@ -22,20 +30,64 @@ QColor separatorColor() { return primaryAlpha(0.10); }
 QColor windowBackgroundColor() { return QApplication::palette().color(QPalette::Active, QPalette::Window); }
 QColor controlBackgroundColor() { return QApplication::palette().color(QPalette::Active, QPalette::Base); }
 
+ProminentLook prominentLook(bool enabled)
+{
+    if (enabled)
+        return {accentColor(), QColor(Qt::transparent), QColor(Qt::white)};
+    return {accentAlpha(0.16), accentAlpha(0.45), primaryColor()};
+}
+
+QFont::Weight nearestInstalledWeight(const QString& family, QFont::Weight weight)
+{
+    // The faces of a family do not change while the program runs.
+    static std::mutex mutex;
+    static std::map<QString, std::vector<int>> installed;
+    std::vector<int> weights;
+    {
+        std::lock_guard lock(mutex);
+        auto it = installed.find(family);
+        if (it == installed.end()) {
+            std::vector<int> found;
+            for (const QString& style : QFontDatabase::styles(family))
+                found.push_back(QFontDatabase::weight(family, style));
+            std::sort(found.begin(), found.end());
+            found.erase(std::unique(found.begin(), found.end()), found.end());
+            it = installed.emplace(family, std::move(found)).first;
+        }
+        weights = it->second;
+    }
+    if (weights.empty())
+        return weight;
+    const int wanted = weight;
+    auto heavier = [&](int limit) -> std::optional<int> { // lightest face in [wanted, limit]
+        auto it = std::lower_bound(weights.begin(), weights.end(), wanted);
+        return it != weights.end() && *it <= limit ? std::optional(*it) : std::nullopt;
+    };
+    auto lighter = [&]() -> std::optional<int> { // heaviest face below wanted
+        auto it = std::lower_bound(weights.begin(), weights.end(), wanted);
+        return it != weights.begin() ? std::optional(*std::prev(it)) : std::nullopt;
+    };
+    std::optional<int> chosen;
+    if (wanted >= 400 && wanted <= 500)
+        chosen = heavier(500);
+    if (!chosen && wanted <= 500)
+        chosen = lighter();
+    if (!chosen)
+        chosen = heavier(std::numeric_limits<int>::max());
+    if (!chosen)
+        chosen = lighter();
+    return QFont::Weight(*chosen);
+}
+
 QFont font(int pixelSize, QFont::Weight weight)
 {
     QFont f(uiFamily);
     f.setPixelSize(pixelSize);
-    f.setWeight(weight);
+    f.setWeight(nearestInstalledWeight(uiFamily, weight));
     return f;
 }
 
-QFont monospacedDigitFont(int pixelSize, QFont::Weight weight)
-{
-    QFont f = font(pixelSize, weight);
-    f.setFamilies({QStringLiteral("DejaVu Sans Mono"), uiFamily});
-    return f;
-}
+QFont monospacedDigitFont(int pixelSize, QFont::Weight weight) { return font(pixelSize, weight); }
 
 void applyApplicationLook(QApplication& app)
 {
@@ -200,7 +252,7 @@ void BorderedButton::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     paintBorderedButtonBody(p, *this, size_ == Size::mini ? 4 : size_ == Size::large ? 7 : 5, prominent_);
 
-    const QColor foreground = prominent_ ? QColor(Qt::white) : theme::primaryColor();
+    const QColor foreground = prominent_ ? theme::prominentLook(isEnabled()).text : theme::primaryColor();
     const QFontMetrics fm(font());
     const int icon = (busy_ || !symbol_.isEmpty()) ? iconSide() : 0;
     const int gap = icon ? (leading_ ? 8 : 5) : 0;
@@ -220,13 +272,15 @@ void BorderedButton::paintEvent(QPaintEvent*)
 void paintBorderedButtonBody(QPainter& p, const QAbstractButton& button, qreal radius, bool prominent)
 {
     qreal opacity = button.isDown() ? 0.7 : 1.0;
-    if (!button.isEnabled())
+    // A disabled prominent button changes its colours instead of fading (see prominentLook).
+    if (!button.isEnabled() && !prominent)
         opacity *= 0.4;
     p.setOpacity(opacity);
     const QRectF r = QRectF(button.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (prominent) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(theme::accentColor());
+        const theme::ProminentLook look = theme::prominentLook(button.isEnabled());
+        p.setPen(look.outline.alpha() > 0 ? QPen(look.outline, 1) : QPen(Qt::NoPen));
+        p.setBrush(look.fill);
     } else {
         p.setPen(QPen(theme::primaryAlpha(0.16), 1));
         p.setBrush(theme::withAlpha(theme::controlBackgroundColor(), 0.9));

@@ -25,6 +25,16 @@ QColor windowBackgroundColor();
 QColor controlBackgroundColor();
 QColor withAlpha(QColor color, double opacity);
 
+// Prominent buttons: the accent fill with white text while they can be pressed. While
+// disabled (busy detecting, say) they keep their title as readable as body text: a pale
+// accent tint with a hairline in place of the fill, and the text in the primary colour.
+struct ProminentLook {
+    QColor fill;
+    QColor outline; // transparent while enabled
+    QColor text;
+};
+ProminentLook prominentLook(bool enabled);
+
 // Text styles, sizes in logical pixels.
 inline constexpr int title2Size = 17;
 inline constexpr int calloutSize = 12;
@@ -35,13 +45,22 @@ inline constexpr int caption2Size = 10;
 
 inline const QString uiFamily = QStringLiteral("Noto Sans CJK SC");
 
+// The weight of an installed face of `family` that stands in for `weight`, chosen as CSS
+// does: the weight itself if installed; for 400...500 then the heavier faces up to 500,
+// the lighter ones, then the heavier; below 400 the lighter first; above 500 the heavier
+// first. So medium is Medium (with fonts-noto-cjk-extra) and semibold, which Noto Sans CJK
+// lacks, is Bold. `weight` itself when the family has no faces. Any thread.
+QFont::Weight nearestInstalledWeight(const QString& family, QFont::Weight weight);
+
 QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
 inline QFont calloutFont() { return font(calloutSize); }
 inline QFont subheadlineSemibold() { return font(subheadlineSize, QFont::DemiBold); }
 inline QFont captionFont() { return font(captionSize); }
 inline QFont caption2Font() { return font(caption2Size); }
 
-// Digits of equal width for counts (a monospaced family with the CJK family behind it).
+// Digits of equal width for counts and sizes, in the UI's own family: the figures of Noto
+// Sans CJK are tabular by default (and its zero has no slash), so no monospaced family,
+// whose letters and blanks are all one width, is needed.
 QFont monospacedDigitFont(int pixelSize, QFont::Weight weight = QFont::Normal);
 
 // Fusion style, the UI family as the application font.

@@ -1,5 +1,6 @@
 #include "BatchExportSheet.h"
 
+#include "ui/look/DropAction.h"
 #include "ui/look/Symbols.h"
 #include "ui/look/Theme.h"
 
@@ -52,21 +53,21 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override
     {
         if (carriesDroppableImages(event->mimeData()))
-            event->acceptProposedAction();
+            acceptAsCopy(event);
         else
             event->ignore();
     }
     void dragMoveEvent(QDragMoveEvent* event) override
     {
         if (carriesDroppableImages(event->mimeData()))
-            event->acceptProposedAction();
+            acceptAsCopy(event);
         else
             event->ignore();
     }
     void dropEvent(QDropEvent* event) override
     {
-        event->acceptProposedAction();
-        onDrop_(event->mimeData());
+        if (acceptAsCopy(event))
+            onDrop_(event->mimeData());
     }
 
 private:

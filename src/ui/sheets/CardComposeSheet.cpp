@@ -1,5 +1,6 @@
 #include "CardComposeSheet.h"
 
+#include "ui/look/DropAction.h"
 #include "ui/look/Symbols.h"
 #include "ui/look/Theme.h"
 
@@ -67,12 +68,12 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override
     {
         if (carriesDroppableImages(event->mimeData()))
-            event->acceptProposedAction();
+            acceptAsCopy(event);
     }
     void dropEvent(QDropEvent* event) override
     {
-        if (onDrop_(event->mimeData()))
-            event->acceptProposedAction();
+        if (offersCopy(event) && onDrop_(event->mimeData()))
+            acceptAsCopy(event);
         else
             event->ignore();
     }
@@ -528,13 +529,13 @@ void CardComposeSheet::setSheetLayout(IDSheetLayout layout)
 void CardComposeSheet::dragEnterEvent(QDragEnterEvent* event)
 {
     if (carriesDroppableImages(event->mimeData()))
-        event->acceptProposedAction();
+        acceptAsCopy(event);
 }
 
 void CardComposeSheet::dropEvent(QDropEvent* event)
 {
-    if (handleCardDrop(event->mimeData(), std::nullopt))
-        event->acceptProposedAction();
+    if (offersCopy(event) && handleCardDrop(event->mimeData(), std::nullopt))
+        acceptAsCopy(event);
     else
         event->ignore();
 }

@@ -35,6 +35,8 @@ public:
 
     PardellaViewModel* model() const { return model_; }
     MainToolbar* toolbar() const { return toolbar_; }
+    // The canvas and the inspector side by side: everything below the toolbar.
+    QWidget* columns() const { return columns_; }
     CanvasView* canvas() const { return canvas_; }
     QWidget* separatorRule() const { return rule_; }
     InspectorSidebar* inspector() const { return inspector_; }

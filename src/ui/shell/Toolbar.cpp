@@ -90,18 +90,20 @@ void ToolbarButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     qreal opacity = isDown() ? 0.65 : 1.0;
-    if (!isEnabled())
+    // The prominent button's title is the only progress text while detection runs: disabled,
+    // it changes colours instead of fading (see prominentLook).
+    if (!isEnabled() && !prominent_)
         opacity *= 0.4;
     p.setOpacity(opacity);
 
-    const QColor fill = prominent_ ? theme::accentColor()
-                        : selected_ ? theme::accentAlpha(0.14)
-                                    : theme::primaryAlpha(0.06);
-    const QColor foreground = prominent_ ? QColor(Qt::white) : selected_ ? theme::accentColor() : theme::primaryColor();
+    const theme::ProminentLook look = theme::prominentLook(isEnabled());
+    const QColor fill = prominent_ ? look.fill : selected_ ? theme::accentAlpha(0.14) : theme::primaryAlpha(0.06);
+    const QColor foreground = prominent_ ? look.text : selected_ ? theme::accentColor() : theme::primaryColor();
     const QRectF r = rect();
-    p.setPen(Qt::NoPen);
+    p.setPen(prominent_ && look.outline.alpha() > 0 ? QPen(look.outline, 1) : QPen(Qt::NoPen));
     p.setBrush(fill);
-    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    const QRectF body = p.pen().style() == Qt::NoPen ? r : r.adjusted(0.5, 0.5, -0.5, -0.5);
+    p.drawRoundedRect(body, body.height() / 2, body.height() / 2);
 
     const QFontMetrics fm(font());
     const int contentWidth = symbolSide + iconTextSpacing + fm.horizontalAdvance(text());

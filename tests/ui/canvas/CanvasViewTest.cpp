@@ -382,6 +382,42 @@ TEST_F(CanvasViewTest, PinchContinuesFromTheFittedScale)
     EXPECT_EQ(canvas->pan(), QSizeF(0, 0));
 }
 
+// A drag that proposes to move the file (Shift held in a file manager) is taken as a copy:
+// the file is read after the drop, and a move would let the source delete it first. A
+// source that only moves is refused.
+TEST_F(CanvasViewTest, DropsAreCopiesNeverMoves)
+{
+    TempDir dir;
+    const QString image = dir.file(QStringLiteral("original.png"));
+    ASSERT_TRUE(writeFile(image, pngBytes(solidImage(320, 200))));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(image)});
+    struct Case {
+        Qt::DropActions offered;
+        Qt::KeyboardModifiers modifiers;
+        bool taken;
+    };
+    for (const Case& c : {Case{Qt::MoveAction, Qt::NoModifier, false},
+                          Case{Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier, true},
+                          Case{Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::NoModifier, true}}) {
+        QDragEnterEvent enter(QPoint(400, 300), c.offered, &mime, Qt::LeftButton, c.modifiers);
+        QCoreApplication::sendEvent(canvas.get(), &enter);
+        EXPECT_EQ(enter.isAccepted(), c.taken);
+        if (c.taken) {
+            EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+        }
+        QDropEvent event(QPointF(400, 300), c.offered, &mime, Qt::LeftButton, c.modifiers);
+        QCoreApplication::sendEvent(canvas.get(), &event);
+        QCoreApplication::processEvents();
+        scheduler->drain();
+        EXPECT_EQ(event.isAccepted(), c.taken);
+        if (c.taken) {
+            EXPECT_EQ(event.dropAction(), Qt::CopyAction);
+        }
+        EXPECT_EQ(model->baseImage().isNull(), !c.taken);
+    }
+}
+
 TEST_F(CanvasViewTest, DroppedFilesAndImageDataLoad)
 {
     TempDir dir;

@@ -7,7 +7,13 @@
 #include "ui/look/Theme.h"
 #include "ui/inspector/WatermarkPage.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpontaneKeyEvent>
+#include <QWheelEvent>
 #include <QTest>
 #include <QToolButton>
 
@@ -198,4 +204,95 @@ TEST_F(InspectorTest, AKeywordWiderThanTheColumnDoesNotWidenThePage)
     model->setCustomKeywords({QStringLiteral("averyveryverylongkeywordwithoutanyspacesatallthatisverylongindeed")});
     EXPECT_EQ(addRightEdge(), before);
     EXPECT_LE(before, sidebar->width());
+}
+
+namespace {
+
+QScrollArea* scrollAreaOf(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(w))
+            return area;
+    return nullptr;
+}
+
+// A wheel turned over the middle of `target`, delivered as the desktop does: a spontaneous
+// event, which goes on to the parents while no one takes it.
+void turnWheel(QWidget* target, int angle)
+{
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(target, &wheel); // sendEvent would clear the spontaneous flag
+}
+
+} // namespace
+
+// Scrolling the page with the wheel over a slider scrolls the page and leaves the setting
+// alone; only a slider with the keyboard focus takes the wheel.
+TEST_F(InspectorTest, WheelOverAnUnfocusedSliderScrollsThePage)
+{
+    load();
+    sidebar->resize(336, 500);
+    sidebar->show();
+    QApplication::setActiveWindow(sidebar.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sidebar.get()));
+    model->setInspectorPage(InspectorPage::watermark);
+    model->setExportFormatChoice(ExportFormatChoice::jpeg);
+    QCoreApplication::processEvents();
+
+    for (const char* name : {"fontSizeSlider", "densitySlider", "opacitySlider", "angleSlider", "jpegQuality"}) {
+        SCOPED_TRACE(name);
+        auto* slider = sidebar->findChild<QSlider*>(QString::fromLatin1(name));
+        ASSERT_NE(slider, nullptr);
+        ASSERT_TRUE(slider->isVisible());
+        sidebar->setFocus();
+        const int value = slider->value();
+        const WatermarkConfig watermark = model->watermark();
+        const double quality = model->jpegQuality();
+        QScrollArea* area = scrollAreaOf(slider);
+        QScrollBar* bar = area ? area->verticalScrollBar() : nullptr;
+        if (bar)
+            bar->setValue(bar->maximum() / 2);
+        const int scrolled = bar ? bar->value() : 0;
+
+        turnWheel(slider, -120);
+        EXPECT_EQ(slider->value(), value);
+        EXPECT_EQ(model->watermark(), watermark);
+        EXPECT_EQ(model->jpegQuality(), quality);
+        if (bar) { // the export footer does not scroll
+            EXPECT_GT(bar->value(), scrolled);
+        }
+
+        slider->setFocus();
+        ASSERT_TRUE(slider->hasFocus());
+        turnWheel(slider, -120);
+        EXPECT_NE(slider->value(), value);
+    }
+}
+
+// However long a keyword is, its chip stays inside the column, cut with an ellipsis, and
+// its remove button can be pressed.
+TEST_F(InspectorTest, ALongKeywordKeepsItsRemoveButtonInTheColumn)
+{
+    const QString chinese = QString(200, QChar(0x5B57));
+    const QString latin = QString(200, QLatin1Char('w'));
+    model->setCustomKeywords({QStringLiteral("短"), chinese, latin});
+    sidebar->show();
+    QCoreApplication::processEvents();
+    FlowKeywords* chips = detection()->chips();
+    QWidget* page = sidebar->privacyPage();
+    for (int index : {2, 1}) {
+        QToolButton* remove = chips->removeButton(index);
+        ASSERT_NE(remove, nullptr);
+        QCoreApplication::processEvents();
+        const QRect button(remove->mapTo(page, QPoint(0, 0)), remove->size());
+        EXPECT_GE(button.left(), 0) << index;
+        EXPECT_LE(button.right(), chips->mapTo(page, QPoint(chips->width(), 0)).x()) << index;
+        EXPECT_LE(chips->mapTo(page, QPoint(chips->width(), 0)).x(), page->width()) << index;
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(model->customKeywords(), QStringList{QStringLiteral("短")});
 }

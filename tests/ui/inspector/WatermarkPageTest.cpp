@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <limits>
 
 namespace pardella::testing {
@@ -268,4 +269,26 @@ TEST_F(WatermarkPageTest, TemplatesSaveUpToEightApplyAndDeleteByPosition)
 }
 
 } // namespace
+// Template rows are entries of the section's column, 10 apart like the save button above
+// them.
+TEST_F(WatermarkPageTest, TemplateRowsSitTenApart)
+{
+    WatermarkConfig a;
+    a.text = QStringLiteral("甲");
+    model->setWatermarkTemplates({a, a, a});
+    page->resize(308, 1200);
+    page->show();
+    QCoreApplication::processEvents();
+    std::vector<QRect> rows;
+    for (auto* row : page->findChildren<QWidget*>(QStringLiteral("templateRow")))
+        if (row->isVisibleTo(page.get()))
+            rows.push_back(QRect(row->mapTo(page.get(), QPoint(0, 0)), row->size()));
+    ASSERT_EQ(rows.size(), 3u);
+    std::sort(rows.begin(), rows.end(), [](const QRect& l, const QRect& r) { return l.top() < r.top(); });
+    auto* save = child<PanelButton>("saveTemplate");
+    EXPECT_EQ(rows[0].top() - (save->mapTo(page.get(), QPoint(0, save->height())).y()), 10);
+    EXPECT_EQ(rows[1].top() - rows[0].bottom() - 1, 10);
+    EXPECT_EQ(rows[2].top() - rows[1].bottom() - 1, 10);
+}
+
 } // namespace pardella::testing

@@ -28,7 +28,12 @@
 
 using namespace pardella;
 using pardella::testing::TempDir;
+using pardella::testing::DragOutcome;
+using pardella::testing::dragOnto;
+using pardella::testing::darkInk;
 using pardella::testing::drop;
+using pardella::testing::pixelBox;
+using pardella::testing::rectIn;
 using pardella::testing::makeModel;
 using pardella::testing::waitUntil;
 
@@ -357,6 +362,24 @@ TEST(BatchExportSheet, FilesAddedDuringARunWaitWhenItEnds)
               (QStringList{QStringLiteral("已完成 · 未检出敏感项"), QStringLiteral("等待处理")}));
 }
 
+// A drag that proposes to move the files (Shift held in a file manager) is taken as a copy,
+// so the source keeps its originals; a source that only moves is refused.
+TEST(BatchExportSheet, DropsAreCopiesNeverMoves)
+{
+    Sheet s;
+    QWidget* list = child<QListWidget>(*s.sheet, "items")->viewport();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(writeImage(s.sources, QStringLiteral("x.png"), QSize(30, 20)))});
+    const DragOutcome moveOnly = dragOnto(list, &mime, Qt::MoveAction);
+    EXPECT_FALSE(moveOnly.dropped);
+    EXPECT_TRUE(s.sheet->items().empty());
+
+    const DragOutcome shifted = dragOnto(list, &mime, Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier);
+    EXPECT_TRUE(shifted.dropped);
+    EXPECT_EQ(shifted.action, Qt::CopyAction);
+    EXPECT_EQ(s.sheet->items().size(), 1u);
+}
+
 TEST(BatchExportSheet, DroppedFilesAndImageData)
 {
     Sheet s;
@@ -459,6 +482,23 @@ TEST(BatchExportSheet, PaintsWithRows)
     s.model->setCustomKeywords({QStringLiteral("项目代号")});
     const QImage picture = s.sheet->grab().toImage();
     EXPECT_EQ(picture.width(), 720);
+
+    // Every row draws its name and status; the start button its accent fill.
+    auto* list = child<QListWidget>(*s.sheet, "items");
+    ASSERT_EQ(list->count(), 3);
+    for (int i = 0; i < list->count(); ++i) {
+        QWidget* row = list->itemWidget(list->item(i));
+        for (const char* column : {"name", "status"}) {
+            const QRect ink = pixelBox(picture, rectIn(row->findChild<QLabel*>(QString::fromLatin1(column)), s.sheet.get()),
+                                       darkInk);
+            EXPECT_GT(ink.width(), 20) << i << " " << column;
+            EXPECT_GT(ink.height(), 5) << i << " " << column;
+        }
+    }
+    QWidget* start = child<QWidget>(*s.sheet, "start");
+    const QRect accent = pixelBox(picture, rectIn(start, s.sheet.get()),
+                                  [](QColor c) { return c.blue() > 200 && c.red() < 80; });
+    EXPECT_GT(accent.width(), start->width() * 3 / 4);
     const QString folder = qEnvironmentVariable("PARDELLA_SHEET_SNAPSHOTS");
     if (!folder.isEmpty())
         picture.save(folder + QStringLiteral("/batch-export-sheet.png"));

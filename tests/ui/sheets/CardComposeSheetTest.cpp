@@ -17,13 +17,20 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <map>
 
 using namespace pardella;
 using pardella::testing::TempDir;
+using pardella::testing::DragOutcome;
+using pardella::testing::dragOnto;
+using pardella::testing::colourful;
 using pardella::testing::drop;
 using pardella::testing::makeModel;
+using pardella::testing::pixelBox;
+using pardella::testing::rectIn;
 using pardella::testing::waitUntil;
 
 namespace {
@@ -373,6 +380,27 @@ TEST(CardComposeSheet, DropsFillTheSlots)
 
 // Paints the whole sheet; with PARDELLA_SHEET_SNAPSHOTS set to a folder it also keeps the
 // picture there for a look.
+// A drag that proposes to move the file (Shift held in a file manager) is taken as a copy,
+// so the source keeps its original; a source that only moves is refused.
+TEST(CardComposeSheet, DropsAreCopiesNeverMoves)
+{
+    const CardFiles files;
+    for (const bool onSlot : {true, false}) {
+        Sheet s;
+        QWidget* target = onSlot ? slotPanel(*s.sheet, CardSlot::back) : static_cast<QWidget*>(s.sheet.get());
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(files.list({"a"}).front())});
+        const DragOutcome moveOnly = dragOnto(target, &mime, Qt::MoveAction);
+        EXPECT_FALSE(moveOnly.dropped);
+        EXPECT_TRUE(s.sheet->image(CardSlot::front).isNull() && s.sheet->image(CardSlot::back).isNull());
+
+        const DragOutcome shifted = dragOnto(target, &mime, Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier);
+        EXPECT_TRUE(shifted.dropped) << onSlot;
+        EXPECT_EQ(shifted.action, Qt::CopyAction) << onSlot;
+        EXPECT_FALSE(s.sheet->image(CardSlot::front).isNull() && s.sheet->image(CardSlot::back).isNull()) << onSlot;
+    }
+}
+
 TEST(CardComposeSheet, PaintsWithBothSidesAndPreview)
 {
     const CardFiles files;
@@ -384,6 +412,29 @@ TEST(CardComposeSheet, PaintsWithBothSidesAndPreview)
     const QImage picture = s.sheet->grab().toImage();
     EXPECT_EQ(picture.width(), 720);
     EXPECT_GT(picture.height(), 416 + 48);
+
+    // Each slot shows its side as it will be placed: the landscape front, the back turned
+    // upright by the rotation.
+    const QRect front = pixelBox(picture, rectIn(slotPanel(*s.sheet, CardSlot::front), s.sheet.get()), colourful);
+    const QRect back = pixelBox(picture, rectIn(slotPanel(*s.sheet, CardSlot::back), s.sheet.get()), colourful);
+    ASSERT_FALSE(front.isEmpty());
+    ASSERT_FALSE(back.isEmpty());
+    EXPECT_NEAR(double(front.width()) / front.height(), 400.0 / 250, 0.15);
+    EXPECT_NEAR(double(back.height()) / back.width(), 300.0 / 200, 0.15);
+    // The preview is a white page holding both sides, one above the other, with white
+    // between them.
+    const QRect preview = rectIn(s.sheet->findChild<QWidget*>(QStringLiteral("previewImage")), s.sheet.get());
+    const QRect page = pixelBox(picture, preview, [](QColor c) { return c == Qt::white; });
+    ASSERT_GT(page.height(), preview.height() / 2);
+    int blocks = 0;
+    bool inBlock = false;
+    for (int y = page.top(); y <= page.bottom(); ++y) {
+        const QColor c = picture.pixelColor(page.center().x(), y);
+        const bool ink = std::min({c.red(), c.green(), c.blue()}) < 215;
+        blocks += ink && !inBlock;
+        inBlock = ink;
+    }
+    EXPECT_EQ(blocks, 2);
     const QString folder = qEnvironmentVariable("PARDELLA_SHEET_SNAPSHOTS");
     if (!folder.isEmpty())
         picture.save(folder + QStringLiteral("/card-compose-sheet.png"));
