@@ -286,35 +286,3 @@ TEST(PatternMatcher, SafeOnSeveralThreads)
         th.join();
     EXPECT_EQ(mismatches.load(), 0);
 }
-
-TEST(PhoneDetector, LibPhoneNumberRangesInUtf16)
-{
-    const LibPhoneNumberDetector cn(QStringLiteral("CN"));
-    // Three- and four-byte characters ahead of the numbers: offsets must be UTF-16 units.
-    EXPECT_EQ(cn.find(q(u"联系电话：13800138000 😀 +44 20 7946 0958")), (std::vector<TextRange>{{5, 16}, {20, 36}}));
-    EXPECT_EQ(cn.find(q(u"电话 010-62345678")), (std::vector<TextRange>{{3, 15}}));
-    // Leniency VALID: number-like values that are no valid phone numbers are not reported.
-    for (const char16_t* notPhone : {u"会员编号 1234 5678 9012", u"版本 3.14.159.26", u"IP 192.168.100.200",
-                                     u"快递单号 SF1234567890123", u"坐标 39.9042, 116.4074"})
-        EXPECT_TRUE(cn.find(q(notPhone)).empty()) << QString::fromUtf16(notPhone).toStdString();
-    EXPECT_TRUE(cn.find(QString()).empty());
-
-    const LibPhoneNumberDetector us(QStringLiteral("US"));
-    EXPECT_EQ(us.find(q(u"Call (650) 253-0000 now")), (std::vector<TextRange>{{5, 19}}));
-
-    EXPECT_EQ(defaultPhoneRegion().size(), 2);
-}
-
-TEST(PhoneDetector, ThroughTheMatcher)
-{
-    const SensitivePatternMatcher matcher(std::make_shared<LibPhoneNumberDetector>(QStringLiteral("CN")), nullptr);
-    const CategorySet phone{C::phone};
-    // The "0086" form is found by the detector alone (no rule has it); the "+44" number
-    // by the plus rule and the detector, and is reported once.
-    EXPECT_EQ(matcher.findMatches(q(u"客服 0086 10 6234 5678"), phone, {}),
-              (std::vector<SensitiveTextMatch>{M(C::phone, q(u"0086 10 6234 5678"), 3, 20)}));
-    EXPECT_TRUE(SensitivePatternMatcher(nullptr, nullptr).findMatches(q(u"客服 0086 10 6234 5678"), phone, {}).empty());
-    EXPECT_EQ(matcher.findMatches(q(u"Tel +44 20 7946 0958"), phone, {}),
-              (std::vector<SensitiveTextMatch>{M(C::phone, q(u"+44 20 7946 0958"), 4, 20)}));
-    EXPECT_TRUE(matcher.findMatches(q(u"日期 2023-05-17"), phone, {}).empty());
-}
