@@ -321,9 +321,29 @@ std::vector<SensitiveTextMatch> SensitivePatternMatcher::findMatches(const QStri
         }
     }
 
-    // 5. Addresses.
+    // 5. Addresses. One that overlaps contact values found before adds nothing, unless it
+    // reaches past their end (the town after a street that a label's value stopped short of
+    // at a comma): then it is joined with them into one match, which outlasts them in the
+    // resolution, so that no part of the address is left out.
     if (on(SensitiveCategory::contactAndOrder)) {
-        auto isContact = [](SensitiveCategory c) { return c == SensitiveCategory::contactAndOrder; };
+        auto appendAddress = [&](TextRange r) {
+            int valuesEnd = -1;
+            for (const SensitiveTextMatch& m : matches)
+                if (m.category == SensitiveCategory::contactAndOrder && rangesOverlap(m.range, r))
+                    valuesEnd = std::max(valuesEnd, m.range.end);
+            if (valuesEnd >= r.end)
+                return;
+            for (bool grown = valuesEnd >= 0; grown;) {
+                grown = false;
+                for (const SensitiveTextMatch& m : matches)
+                    if (m.category == SensitiveCategory::contactAndOrder && rangesOverlap(m.range, r) &&
+                        m.range.start < r.start) {
+                        r.start = m.range.start;
+                        grown = true;
+                    }
+            }
+            append(SensitiveCategory::contactAndOrder, r);
+        };
         for (int which = 0; which < 3; ++which) {
             std::vector<TextRange> found;
             if (which < 2)
@@ -331,13 +351,13 @@ std::vector<SensitiveTextMatch> SensitivePatternMatcher::findMatches(const QStri
             else if (compiled.westernAddress && facts.decimalDigit)
                 found = rules::regexUtf16Ranges(*compiled.westernAddress, line);
             for (const TextRange& u : found)
-                if (const auto r = convert(u); r && !overlapsCategory(*r, isContact))
-                    append(SensitiveCategory::contactAndOrder, *r);
+                if (const auto r = convert(u))
+                    appendAddress(*r);
         }
         if (addresses_)
             for (const TextRange& u : addresses_->find(line))
-                if (const auto r = convert(u); r && !overlapsCategory(*r, isContact))
-                    append(SensitiveCategory::contactAndOrder, *r);
+                if (const auto r = convert(u))
+                    appendAddress(*r);
     }
 
     // 6. Custom keywords, matched literally and ignoring case.
