@@ -373,6 +373,9 @@ bool startsWithOneOf(const std::string& text, std::string_view alternatives)
     return false;
 }
 
+// A run of more groups than this is a table of figures, not numbers written one after another.
+constexpr size_t maxGroupsToCut = 24;
+
 class Reader {
 public:
     Reader(const Folded& f, const std::string& otherRegion) : f_(f), otherRegion_(otherRegion) {}
@@ -408,22 +411,25 @@ public:
         }
         for (char c : s.seps)
             otherSeparator = otherSeparator || c != ' ';
-        if (n < 2 || !(otherSeparator || longGroup) || (all.size() >= 13 && all.size() <= 19 && luhnValid(all)))
+        if (n < 2 || n > maxGroupsToCut || !(otherSeparator || longGroup) ||
+            (all.size() >= 13 && all.size() <= 19 && luhnValid(all)))
             return {};
-        // best[i]: a cut of groups [i, n) into numbers at spaces, or none.
+        // nextCut[i]: where the longest number starting at group i ends in a cut of groups
+        // [i, n) into numbers at spaces; ok[i]: such a cut exists.
         std::vector<int> nextCut(n + 1, -1);
         std::vector<char> ok(n + 1, 0);
         ok[n] = 1;
         for (size_t i = n; i-- > 0;) {
             if (i > 0 && s.seps[i - 1] != ' ')
                 continue;
-            for (size_t j = n; j > i; --j) {
-                if (!ok[j] || (j < n && s.seps[j - 1] != ' '))
-                    continue;
-                if (isNumber(s, i, j)) {
+            int digits = 0;
+            for (size_t j = i + 1; j <= n; ++j) {
+                digits += s.groups[j - 1].end - s.groups[j - 1].start;
+                if (digits > 15)
+                    break;
+                if (ok[j] && (j == n || s.seps[j - 1] == ' ') && isNumber(s, i, j)) {
                     ok[i] = 1;
                     nextCut[i] = int(j);
-                    break;
                 }
             }
         }

@@ -280,6 +280,7 @@ TEST(PatternMatcher, SafeOnSeveralThreads)
     const QStringList lines = {
         q(u"姓名：张三，手机 13800138000"), q(u"Call (650) 253-0000 or mail a@b.co"),
         q(u"卡号 4111 1111 1111 1111"),     q(u"北京市朝阳区建国路88号 3号楼"),
+        q(u"742 Evergreen Terrace, Austin, TX 78701"), q(u"有事打我手機 0912-345-678 喔"),
     };
     const CategorySet all = allCategories();
     std::vector<std::vector<SensitiveTextMatch>> reference;
