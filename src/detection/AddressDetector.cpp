@@ -240,7 +240,7 @@ public:
     // a space of the phrase matches one or two spaces. End, or -1.
     int phrase(int p, std::u16string_view w) const
     {
-        if (w.empty() || isAlnum(at(p - 1)) || !at(p).isUpper())
+        if (w.empty() || at(p).unicode() != w[0] || isAlnum(at(p - 1)))
             return -1;
         int q = p;
         for (char16_t c : w) {
@@ -551,10 +551,12 @@ public:
 
     std::optional<Element> region(int p) const
     {
+        if (!isUpperAscii(l_.at(p)) || isAlnum(l_.at(p - 1)))
+            return std::nullopt;
+        const bool asCode = isUpperAscii(l_.at(p + 1)) && !isAlnum(l_.at(p + 2));
         auto code = [&](const auto& table, Kind kind) -> std::optional<Element> {
             for (const Region& r : table) {
-                if (l_.exact(p, r.code) > 0 && !isAlnum(l_.at(p - 1)) && !isLatinLetter(l_.at(p + 2)) &&
-                    !isDigit(l_.at(p + 2)))
+                if (asCode && l_.exact(p, r.code) > 0)
                     return Element{kind, p, p + 2, false, kind == Kind::usState && ambiguous(p)};
                 if (const int e = l_.phrase(p, r.name); e > 0 && !isLatinLetter(l_.at(e)))
                     return Element{kind, p, e};
@@ -806,6 +808,19 @@ void findLatin(const Line& l, std::vector<TextRange>& out)
 {
     const LatinReader r(l);
     const int n = l.size();
+    // A town needs a postcode after it; where none can start further on, no town is tried.
+    // nextPostcode[p]: the first place at or after p where a postcode may start.
+    std::vector<int> nextPostcode(size_t(n) + 1, n);
+    for (int p = n - 1; p >= 0; --p) {
+        const bool digits = isDigit(l.at(p)) && !isDigit(l.at(p - 1)) &&
+                            (l.digits(p) - p == 5 || l.digits(p) - p == 6);
+        const bool letters = isUpperAscii(l.at(p)) && !isAlnum(l.at(p - 1)) &&
+                             (isDigit(l.at(p + 1)) || (isUpperAscii(l.at(p + 1)) && isDigit(l.at(p + 2))));
+        nextPostcode[size_t(p)] = digits || letters || (p + 1 < n && l.is(p + 1, u'-') && isUpperAscii(l.at(p)))
+                                      ? p
+                                      : nextPostcode[size_t(p) + 1];
+    }
+    constexpr int townReach = 80; // characters from a town's start to its postcode
     for (int p = 0; p < n;) {
         const QChar c = l.at(p);
         const bool starts = (isDigit(c) || isLatinLetter(c) || c == QLatin1Char('#')) && !isAlnum(l.at(p - 1));
@@ -846,7 +861,7 @@ void findLatin(const Line& l, std::vector<TextRange>& out)
         while (b > 0 && isSpace(l.at(b - 1)))
             --b;
         const bool wholeLine = b == 0 || l.is(b - 1, u',') || l.is(b - 1, u':') || l.is(b - 1, u'：');
-        const int t = r.postalLocality(p, wholeLine);
+        const int t = nextPostcode[size_t(p)] - p <= townReach ? r.postalLocality(p, wholeLine) : -1;
         if (t > 0) {
             out.push_back({p, t});
             p = t;

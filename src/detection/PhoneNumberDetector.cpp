@@ -373,12 +373,19 @@ bool startsWithOneOf(const std::string& text, std::string_view alternatives)
     return false;
 }
 
+// The user's region when it is none of those read from the table above.
+struct UserRegion {
+    std::string region; // empty when there is none
+    int countryCode = 0;
+    std::string trunk; // the national prefix, e.g. "0" or "1"
+};
+
 // A run of more groups than this is a table of figures, not numbers written one after another.
 constexpr size_t maxGroupsToCut = 24;
 
 class Reader {
 public:
-    Reader(const Folded& f, const std::string& otherRegion) : f_(f), otherRegion_(otherRegion) {}
+    Reader(const Folded& f, const UserRegion& other) : f_(f), other_(other) {}
 
     // Whether groups [a, b) of the span form one phone number.
     bool isNumber(const Span& s, size_t a, size_t b) const
@@ -390,7 +397,7 @@ public:
             return false;
         const bool plus = a == 0 && s.plus;
         if (plus || (d.size() > 9 && d.compare(0, 2, "00") == 0 && d[2] != '0'))
-            return international(s, a, b, plus, d);
+            return international(plus, d);
         return national(s, a, b, d);
     }
 
@@ -453,17 +460,41 @@ private:
         return f_.text().substr(size_t(start), size_t(end - start));
     }
 
-    bool international(const Span& s, size_t a, size_t b, bool plus, const std::string& d) const
+    // The digits after "+" or "00": a country code (no code begins another), then the
+    // national number. A trunk 0 written after the code ("+44 (0)20 …") is dropped, unless
+    // the national number keeps its leading zero (Italy).
+    static bool international(bool plus, const std::string& d)
     {
+        const std::string digits = plus ? d : d.substr(2);
+        if (digits.size() < 8)
+            return false;
         const pn::PhoneNumberUtil& util = *pn::PhoneNumberUtil::GetInstance();
-        std::string written(1, '+');
-        if (plus)
-            written = text(s, a, b);
-        else
-            written.append(d, 2, std::string::npos);
-        pn::PhoneNumber number;
-        return d.size() >= 8 && util.Parse(written, "ZZ", &number) == pn::PhoneNumberUtil::NO_PARSING_ERROR &&
-               util.IsValidNumber(number);
+        for (size_t k = 1; k <= 3; ++k) {
+            const int code = std::stoi(digits.substr(0, k));
+            std::string region;
+            util.GetRegionCodeForCountryCode(code, &region);
+            if (region == "ZZ")
+                continue;
+            auto valid = [&](const std::string& national, bool leadingZero) {
+                if (national.empty() || national.size() > 17)
+                    return false;
+                pn::PhoneNumber number;
+                number.set_country_code(code);
+                number.set_national_number(std::stoull(national));
+                if (leadingZero) {
+                    number.set_italian_leading_zero(true);
+                    const size_t zeros = national.find_first_not_of('0');
+                    if (zeros > 1 && zeros != std::string::npos)
+                        number.set_number_of_leading_zeros(int(zeros));
+                }
+                return util.IsValidNumber(number);
+            };
+            const std::string national = digits.substr(k);
+            if (!national.empty() && national[0] == '0')
+                return valid(national, true) || valid(national.substr(1), false);
+            return valid(national, false);
+        }
+        return false;
     }
 
     bool national(const Span& s, size_t a, size_t b, const std::string& d) const
@@ -504,16 +535,27 @@ private:
             if (util.IsValidNumber(number))
                 return true;
         }
-        if (otherRegion_.empty() || (firstGroup < 2 && b - a > 1 && d[0] != '1'))
+        if (other_.region.empty() || (firstGroup < 2 && b - a > 1 && d[0] != '1'))
+            return false;
+        // Only a number of a length the region has, with or without its trunk prefix, is parsed.
+        const std::string& prefix = other_.trunk;
+        auto possible = [&](size_t skip) {
+            if (d.size() <= skip || d.size() - skip > 17)
+                return false;
+            pn::PhoneNumber n;
+            n.set_country_code(other_.countryCode);
+            n.set_national_number(std::stoull(d.substr(skip)));
+            return util.IsPossibleNumber(n);
+        };
+        const bool prefixed = !prefix.empty() && d.compare(0, prefix.size(), prefix) == 0;
+        if (!possible(0) && !(prefixed && possible(prefix.size())))
             return false;
         pn::PhoneNumber number;
-        if (util.Parse(text(s, a, b), otherRegion_, &number) != pn::PhoneNumberUtil::NO_PARSING_ERROR ||
+        if (util.Parse(text(s, a, b), other_.region, &number) != pn::PhoneNumberUtil::NO_PARSING_ERROR ||
             !util.IsValidNumber(number))
             return false;
         // A national prefix that the region's numbers are written with must be there.
-        std::string prefix;
-        util.GetNddPrefixForRegion(otherRegion_, true, &prefix);
-        if (!prefix.empty() && d.compare(0, prefix.size(), prefix) != 0) {
+        if (!prefix.empty() && !prefixed) {
             std::string formatted;
             util.Format(number, pn::PhoneNumberUtil::NATIONAL, &formatted);
             std::string digits;
@@ -527,7 +569,7 @@ private:
     }
 
     const Folded& f_;
-    const std::string& otherRegion_;
+    const UserRegion& other_;
 };
 
 int asciiDigitCount(const QString& line)
@@ -548,8 +590,14 @@ RegionalPhoneNumberDetector::RegionalPhoneNumberDetector(QString userRegion)
         if (!regions_.contains(r))
             regions_ << r;
     if (!userRegion.isEmpty() && userRegion != QLatin1String("CN") && userRegion != QLatin1String("HK") &&
-        userRegion != QLatin1String("TW"))
+        userRegion != QLatin1String("TW")) {
+        const pn::PhoneNumberUtil& util = *pn::PhoneNumberUtil::GetInstance();
         otherRegion_ = userRegion.toStdString();
+        otherCountryCode_ = util.GetCountryCodeForRegion(otherRegion_);
+        util.GetNddPrefixForRegion(otherRegion_, true, &otherTrunk_);
+        if (otherCountryCode_ == 0)
+            otherRegion_.clear();
+    }
 }
 
 std::vector<TextRange> RegionalPhoneNumberDetector::find(const QString& line) const
@@ -559,7 +607,8 @@ std::vector<TextRange> RegionalPhoneNumberDetector::find(const QString& line) co
         return out;
     const Folded f(foldLine(line));
     const std::vector<char> blocked = blockedCells(f);
-    const Reader reader(f, otherRegion_);
+    const UserRegion other{otherRegion_, otherCountryCode_, otherTrunk_};
+    const Reader reader(f, other);
     for (const Span& s : readSpans(f, blocked)) {
         if (s.digitCount() < 7 || glued(f, s))
             continue;

@@ -36,7 +36,10 @@ public:
 
 private:
     QStringList regions_;
-    std::string otherRegion_; // the user's region when it is none of CN, HK, TW
+    // The user's region when it is none of CN, HK, TW and libphonenumber knows it.
+    std::string otherRegion_;
+    int otherCountryCode_ = 0;
+    std::string otherTrunk_;
 };
 
 // The two-letter territory of the system locale when libphonenumber knows it, else "CN".
