@@ -986,8 +986,8 @@ void findChineseBuildings(const Line& l, std::vector<TextRange>& out)
             if (next.part == Part::none || next.part == Part::building || next.part == Part::tower)
                 break;
             // A bare number counts as a room only after a unit or a floor.
-            if (next.part == Part::room && !l.exact(next.end - 1, u"室") && !l.exact(next.end - 1, u"号") &&
-                !l.exact(next.end - 1, u"房") && chain.back().part != Part::unit && chain.back().part != Part::floor)
+            const bool bare = isAnyDigit(l.at(next.end - 1));
+            if (next.part == Part::room && bare && chain.back().part != Part::unit && chain.back().part != Part::floor)
                 break;
             chain.push_back(next);
             q = next.end;
