@@ -458,8 +458,7 @@ public:
             if (l_.is(e, u'.') && !isDigit(l_.at(e + 1)))
                 ++e;
             if (const int g = l_.gap(e); g > 0) {
-                const int d = l_.anyOf(g, directions);
-                if (d > 0 && isUpperAscii(l_.at(d - 1)) && l_.boundaryAfter(d) && !isLatinLetter(l_.at(d)))
+                if (const int d = l_.anyOf(g, directions); d > 0)
                     e = d;
             }
             return e;

@@ -39,6 +39,7 @@ TEST(AddressDetector, StreetAddressesWithUnitsAndLocalities)
         {u"1585 Broadway", {"1585 Broadway"}},
         {u"742 EVERGREEN TERRACE", {"742 EVERGREEN TERRACE"}},
         {u"350 5th Ave", {"350 5th Ave"}},
+        {u"88 Queen Street West", {"88 Queen Street West"}},
         {u"12 St. James Place", {"12 St. James Place"}},
         // Units after and before the street.
         {u"123 Main St Apt 4B", {"123 Main St Apt 4B"}},
