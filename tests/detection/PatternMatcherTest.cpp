@@ -199,6 +199,8 @@ TEST(PatternMatcher, Addresses)
          {M(C::contactAndOrder, q(u"742 Evergreen Terrace, Austin, TX"), 9, 42)}},
         {"detector joining a label value", q(u"Name: Bob Smith 12 Main St, Springfield"), contact,
          {M(C::contactAndOrder, q(u"Bob Smith 12 Main St, Springfield"), 6, 39)}, {}, {}, {{16, 39}}},
+        {"flat before a street expression", q(u"Ship to: Flat 2, 10 Downing Street, London SW1A 2AA"), contact,
+         {M(C::contactAndOrder, q(u"Flat 2, 10 Downing Street, London SW1A 2AA"), 9, 51)}, {}, {}, {{9, 51}}},
         {"detector inside a label value", q(u"收件人：李四 阳光小区5栋"), contact,
          {M(C::contactAndOrder, q(u"李四 阳光小区5栋"), 4, 13)}, {}, {}, {{7, 13}}},
         {"detector range kept untrimmed", q(u"北京市朝阳区建国路88号 Room 5"), contact,
