@@ -43,13 +43,15 @@ const Line addressLines[] = {
     {"street", u"88 Queen Street West, Toronto, ON M5H 2N2", u"88 Queen Street West, Toronto, ON M5H 2N2"},
     {"street", u"1 Hacker Way, Menlo Park, CA 94025", u"1 Hacker Way, Menlo Park, CA 94025"},
     {"street", u"2300 N Lincoln Ave Apt 12, Chicago, IL 60614", u"2300 N Lincoln Ave Apt 12, Chicago, IL 60614"},
-    {"street", u"Suite 410, 77 Massachusetts Ave, Cambridge, MA 02139", u"Suite 410, 77 Massachusetts Ave, Cambridge, MA 02139"},
+    {"street", u"Suite 410, 77 Massachusetts Ave, Cambridge, MA 02139",
+     u"Suite 410, 77 Massachusetts Ave, Cambridge, MA 02139"},
     {"street", u"16 Rue Street, Dublin", u"16 Rue Street, Dublin"},
     {"street", u"10 Queen's Gardens, Bristol BS8 1RP", u"10 Queen's Gardens, Bristol BS8 1RP"},
     {"street", u"Flat 5B, 27 Kingsway, London WC2B 6UN", u"Flat 5B, 27 Kingsway, London WC2B 6UN"},
     {"street", u"45 Elm St., Springfield, Oregon", u"45 Elm St., Springfield, Oregon"},
     {"street", u"My new place is 19 Willow Court, Apt 3", u"19 Willow Court, Apt 3"},
-    {"street", u"SHIP TO: 1200 MARKET ST STE 500 SAN FRANCISCO CA 94102", u"1200 MARKET ST STE 500 SAN FRANCISCO CA 94102"},
+    {"street", u"SHIP TO: 1200 MARKET ST STE 500 SAN FRANCISCO CA 94102",
+     u"1200 MARKET ST STE 500 SAN FRANCISCO CA 94102"},
     {"street", u"Billing: 350 West 57th Street, New York, NY 10019", u"350 West 57th Street, New York, NY 10019"},
     {"street", u"Unit 3/45 George St, Sydney NSW 2000", u"45 George St"},
     {"street", u"742 Evergreen Terr.", u"742 Evergreen Terr."},
@@ -247,7 +249,8 @@ using Finder = std::function<std::vector<TextRange>(const QString&)>;
 
 bool showMisses = false;
 
-void measure(const char* title, const Line* lines, size_t count, const std::vector<std::pair<const char*, Finder>>& finders)
+void measure(const char* title, const Line* lines, size_t count,
+             const std::vector<std::pair<const char*, Finder>>& finders)
 {
     std::map<std::string, std::vector<Tally>> byKind;
     std::map<std::string, int> linesOfKind;
@@ -275,7 +278,8 @@ void measure(const char* title, const Line* lines, size_t count, const std::vect
             // Covered when the ranges together cover the expected text.
             bool covered = l.expected != nullptr;
             for (int u = expectedStart; covered && u < expectedEnd; ++u)
-                covered = std::any_of(ranges.begin(), ranges.end(), [&](const TextRange& r) { return r.start <= u && u < r.end; });
+                covered = std::any_of(ranges.begin(), ranges.end(),
+                                      [&](const TextRange& r) { return r.start <= u && u < r.end; });
             int extra = 0;
             for (const TextRange& r : ranges)
                 extra += !(l.expected && r.start < expectedEnd && expectedStart < r.end);

@@ -536,7 +536,8 @@ public:
                 break;
             }
         const int d = l_.digits(q);
-        if (d - q != 5 || (q == p && isAlnum(l_.at(p - 1))) || (l_.at(q) == QLatin1Char('0') && l_.at(q + 1) == QLatin1Char('0')))
+        const bool leadingZeros = l_.at(q) == QLatin1Char('0') && l_.at(q + 1) == QLatin1Char('0');
+        if (d - q != 5 || (q == p && isAlnum(l_.at(p - 1))) || leadingZeros)
             return -1;
         return l_.boundaryAfter(d) && !l_.is(d, u'-') && !l_.is(d, u'.') ? d : -1;
     }
@@ -649,8 +650,8 @@ public:
                 e = town(pos);
             if (!e || (e->kind == Kind::country && has(Kind::country)))
                 break;
-            const bool isPostcode = e->kind >= Kind::usZip;
-            if (isPostcode && std::any_of(out.begin(), out.end(), [](const Element& x) { return x.kind >= Kind::usZip; }))
+            auto isPostcode = [](const Element& x) { return x.kind >= Kind::usZip; };
+            if (isPostcode(*e) && std::any_of(out.begin(), out.end(), isPostcode))
                 break;
             out.push_back(*e);
             pos = l_.gap(e->end);

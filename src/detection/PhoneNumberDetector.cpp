@@ -91,8 +91,10 @@ int amountEnd(const Folded& f, int r)
 {
     int q = f.run(r);
     const bool shortHead = q - r <= 3;
+    // A group after a space counts only before another group or the decimals ("1 250.00").
+    auto spaceGroupEnds = [&](int at) { return f.at(at) == '.' || f.at(at) == ',' || f.at(at) == ' '; };
     while (shortHead && (f.at(q) == ',' || f.at(q) == '.' || f.at(q) == '\'' || f.at(q) == ' ') &&
-           f.runLength(q + 1) == 3 && !(f.at(q) == ' ' && f.at(q + 4) != '.' && f.at(q + 4) != ',' && f.at(q + 4) != ' '))
+           f.runLength(q + 1) == 3 && !(f.at(q) == ' ' && !spaceGroupEnds(q + 4)))
         q += 4;
     if ((f.at(q) == '.' || f.at(q) == ',') && (f.runLength(q + 1) == 1 || f.runLength(q + 1) == 2)) {
         const int e = f.run(q + 1);
@@ -226,7 +228,9 @@ std::vector<Span> readSpans(const Folded& f, const std::vector<char>& blocked)
 {
     std::vector<Span> spans;
     auto digitAt = [&](int i) { return isDigit(f.at(i)) && !blocked[size_t(i)]; };
-    auto groupStart = [&](int i) { return digitAt(i) || (f.at(i) == '(' && (digitAt(i + 1) || (f.at(i + 1) == '+' && digitAt(i + 2)))); };
+    auto groupStart = [&](int i) {
+        return digitAt(i) || (f.at(i) == '(' && (digitAt(i + 1) || (f.at(i + 1) == '+' && digitAt(i + 2))));
+    };
     for (int i = 0; i < f.size();) {
         const bool plus = f.at(i) == '+' && groupStart(i + 1);
         if (!(plus || groupStart(i)) || isDigit(f.at(i - 1))) {
@@ -320,7 +324,9 @@ bool looksLikeDate(const std::string& d)
     if (d.size() != 8)
         return false;
     auto num = [&](size_t at, size_t len) { return std::stoi(d.substr(at, len)); };
-    auto valid = [](int y, int m, int day) { return y >= 1900 && y <= 2099 && m >= 1 && m <= 12 && day >= 1 && day <= 31; };
+    auto valid = [](int y, int m, int day) {
+        return y >= 1900 && y <= 2099 && m >= 1 && m <= 12 && day >= 1 && day <= 31;
+    };
     return valid(num(0, 4), num(4, 2), num(6, 2)) || valid(num(4, 4), num(2, 2), num(0, 2)) ||
            valid(num(4, 4), num(0, 2), num(2, 2));
 }
