@@ -33,6 +33,17 @@ bool usableBox(const QRectF& r)
            std::isfinite(n.width()) && std::isfinite(n.height());
 }
 
+bool isPunctuation(const QString& ch)
+{
+    if (ch.isEmpty())
+        return false;
+    const int8_t type = int8_t(u_charType(UChar32(QStringView(ch).toUcs4().value(0))));
+    return type == U_DASH_PUNCTUATION || type == U_START_PUNCTUATION || type == U_END_PUNCTUATION ||
+           type == U_CONNECTOR_PUNCTUATION || type == U_OTHER_PUNCTUATION || type == U_INITIAL_PUNCTUATION ||
+           type == U_FINAL_PUNCTUATION;
+}
+
+
 } // namespace
 
 QStringList splitCharacters(const QString& text)
@@ -94,7 +105,8 @@ std::optional<QRectF> rangeBox(const RecognizedLine& line, int start, int end)
     }
     if (!line.text || start >= end)
         return std::nullopt;
-    const int count = int(splitCharacters(*line.text).size());
+    const QStringList chars = splitCharacters(*line.text);
+    const int count = int(chars.size());
     start = std::max(start, 0);
     end = std::min(end, count);
     std::optional<QRectF> box;
@@ -102,6 +114,15 @@ std::optional<QRectF> rangeBox(const RecognizedLine& line, int start, int end)
         for (int i = start; i < end; ++i)
             if (usableBox(line.characterBoxes[size_t(i)]))
                 box = unite(box, line.characterBoxes[size_t(i)]);
+        // The boundary between two characters' boxes is the recogniser's estimate and can sit
+        // short of a glyph's last stroke. Where the range meets a punctuation mark ("Terrace,",
+        // "张三，", "：13800138000"), its box reaches into the middle of the mark's box: the
+        // mark holds nothing to keep readable, the glyph beside it does.
+        auto middle = [&](int i) { return line.characterBoxes[size_t(i)].normalized().center().x(); };
+        if (box && end < count && isPunctuation(chars[end]) && usableBox(line.characterBoxes[size_t(end)]))
+            box->setRight(std::max(box->right(), middle(end)));
+        if (box && start > 0 && isPunctuation(chars[start - 1]) && usableBox(line.characterBoxes[size_t(start - 1)]))
+            box->setLeft(std::min(box->left(), middle(start - 1)));
         return box;
     }
     for (const auto& w : line.words)

@@ -27,8 +27,9 @@ bool isEmptyBox(const QRectF& box);
 bool hasCharacterBoxes(const RecognizedLine& line);
 
 // The line's box for the character range [start, end) of its text, recognition space:
-// the union of the per-character boxes inside the range; without per-character boxes, the
-// union of the boxes of the words the range touches. No box when none of them has one.
+// the union of the per-character boxes inside the range, reaching into the middle of a
+// punctuation mark right before or after it; without per-character boxes, the union of the
+// boxes of the words the range touches. No box when none of them has one.
 // Throws DetectionError when the operation fails.
 std::optional<QRectF> rangeBox(const RecognizedLine& line, int start, int end);
 

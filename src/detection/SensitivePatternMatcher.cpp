@@ -321,9 +321,46 @@ std::vector<SensitiveTextMatch> SensitivePatternMatcher::findMatches(const QStri
         }
     }
 
-    // 5. Addresses.
+    // 5. Addresses. One that lies within contact matches found before adds nothing. One that
+    // reaches beyond them is joined with them into one match, which outlasts them in the
+    // resolution, so that no part of the address is left out: the town after a street that a
+    // label's value stopped short of at a comma, the flat before a street that an address
+    // expression began after. Reaching back over the label before a value ("住址北京市…")
+    // is not reaching beyond it: the label is no part of the address.
     if (on(SensitiveCategory::contactAndOrder)) {
-        auto isContact = [](SensitiveCategory c) { return c == SensitiveCategory::contactAndOrder; };
+        const size_t firstAddress = matches.size();
+        auto appendAddress = [&](TextRange r) {
+            int valuesEnd = -1;
+            std::vector<TextRange> overlapping;
+            for (size_t i = 0; i < matches.size(); ++i) {
+                const SensitiveTextMatch& m = matches[i];
+                if (m.category != SensitiveCategory::contactAndOrder || !rangesOverlap(m.range, r))
+                    continue;
+                overlapping.push_back(m.range);
+                if (i < firstAddress)
+                    valuesEnd = std::max(valuesEnd, m.range.end);
+            }
+            if (valuesEnd >= r.end)
+                return;
+            std::sort(overlapping.begin(), overlapping.end(),
+                      [](const TextRange& a, const TextRange& b) { return a.start < b.start; });
+            int covered = r.start;
+            for (const TextRange& m : overlapping)
+                if (m.start <= covered)
+                    covered = std::max(covered, m.end);
+            if (covered >= r.end)
+                return;
+            for (bool grown = !overlapping.empty(); grown;) {
+                grown = false;
+                for (const SensitiveTextMatch& m : matches)
+                    if (m.category == SensitiveCategory::contactAndOrder && rangesOverlap(m.range, r) &&
+                        (m.range.start < r.start || m.range.end > r.end)) {
+                        r = {std::min(r.start, m.range.start), std::max(r.end, m.range.end)};
+                        grown = true;
+                    }
+            }
+            append(SensitiveCategory::contactAndOrder, r);
+        };
         for (int which = 0; which < 3; ++which) {
             std::vector<TextRange> found;
             if (which < 2)
@@ -331,13 +368,13 @@ std::vector<SensitiveTextMatch> SensitivePatternMatcher::findMatches(const QStri
             else if (compiled.westernAddress && facts.decimalDigit)
                 found = rules::regexUtf16Ranges(*compiled.westernAddress, line);
             for (const TextRange& u : found)
-                if (const auto r = convert(u); r && !overlapsCategory(*r, isContact))
-                    append(SensitiveCategory::contactAndOrder, *r);
+                if (const auto r = convert(u))
+                    appendAddress(*r);
         }
         if (addresses_)
             for (const TextRange& u : addresses_->find(line))
-                if (const auto r = convert(u); r && !overlapsCategory(*r, isContact))
-                    append(SensitiveCategory::contactAndOrder, *r);
+                if (const auto r = convert(u))
+                    appendAddress(*r);
     }
 
     // 6. Custom keywords, matched literally and ignoring case.

@@ -31,7 +31,7 @@ bool matchPrecedes(const SensitiveTextMatch& a, const SensitiveTextMatch& b);
 
 class SensitivePatternMatcher {
 public:
-    // libphonenumber for the system region, and no address detector.
+    // The default phone-number and postal-address detectors.
     SensitivePatternMatcher();
     // Either detector may be null: its step is then skipped.
     SensitivePatternMatcher(std::shared_ptr<const PhoneNumberDetector> phones,

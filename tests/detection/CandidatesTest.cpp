@@ -100,8 +100,8 @@ TEST(Candidates, TextKeysCountEveryLineAndIgnoreOtherCategories)
     ASSERT_TRUE(phone);
     EXPECT_EQ(phone->region.source, RedactionSource::makeAuto(C::phone, QStringLiteral("13800138000")));
     EXPECT_TRUE(phone->region.isEnabled);
-    // Characters 3..14 of 14 laid out evenly.
-    expectRect(phone->region.normalizedRect, expectedRegion(QRectF(0.1 + 0.5 * 3 / 14, 0.3, 0.5 * 11 / 14, 0.05)));
+    // Characters 3..14 of 14 laid out evenly, reaching into the middle of the colon before them.
+    expectRect(phone->region.normalizedRect, expectedRegion(QRectF(0.1 + 0.5 * 2.5 / 14, 0.3, 0.5 * 11.5 / 14, 0.05)));
 
     const auto phoneOnly = SensitiveDetector::makeCandidates(options({C::phone}), s);
     EXPECT_EQ(keys(phoneOnly), (QStringList{"text:5:phone:3:14"}));
@@ -137,7 +137,8 @@ TEST(Candidates, RangePlacementRules)
         }
         return line;
     };
-    const QRectF letters(L.x() + L.width() * 0.3 / 20.3, L.y(), L.width() * 20 / 20.3, L.height());
+    // The letters' cells and half of the colon's.
+    const QRectF letters(L.x() + L.width() * 0.15 / 20.3, L.y(), L.width() * 20.15 / 20.3, L.height());
     const QRectF estimate(L.x() + L.width() * 1.85 / 21.85, L.y(), L.width() * 20 / 21.85, L.height());
     struct Case {
         const char* name;
@@ -265,4 +266,40 @@ TEST(Candidates, SortedByTopEdgeWithTiesInStepOrderAndInsideTheUnitSquare)
         EXPECT_LE(r.bottom(), 1);
     }
     EXPECT_EQ(out[0].region.normalizedRect.top(), 0);
+}
+
+// The receipt's address line as the recogniser read it from the promotional sample (1440
+// pixels wide): contiguous character cells, where the cell of the last "e" of "Terrace" ends
+// at 714 while the glyph's ink reaches 726, and the "X" ends at 894 within its cell.
+TEST(Candidates, ReceiptAddressIsCoveredToItsLastGlyph)
+{
+    const QString text = QStringLiteral("Address: 742 Evergreen Terrace, Austin, TX");
+    const double edges[] = {115.7, 137,   150.5, 161,   174.5, 187,   203.5, 217.5, 254,   365.5, 410,
+                            428.5, 449.7, 449.7, 472,   490,   508.5, 521.5, 540.5, 553,   570.5, 589,
+                            610,   610,   634,   651,   665,   677,   694,   706,   714,   739.7, 739.7,
+                            765.5, 783,   799,   812.5, 821,   840,   852,   852,   876.5, 897};
+    const double width = 1440, y = 0.34, h = 0.046;
+    RecognizedLine line;
+    line.text = text;
+    line.boundingBox = QRectF(115.7 / width, y, (897 - 115.7) / width, h);
+    for (size_t i = 0; i + 1 < std::size(edges); ++i)
+        line.characterBoxes.push_back(QRectF(edges[i] / width, y, (edges[i + 1] - edges[i]) / width, h));
+    const int wordEdges[][2] = {{0, 8}, {9, 12}, {13, 22}, {23, 31}, {32, 39}, {40, 42}};
+    for (const auto& [start, end] : wordEdges)
+        line.words.push_back({start, end, QRectF(edges[start] / width, y, (edges[end] - edges[start]) / width, h)});
+    DetectionSnapshot s;
+    s.observations.push_back(line);
+
+    // The whole address, town and state included, to the end of the "X".
+    const auto all = SensitiveDetector::makeCandidates(options({C::contactAndOrder}), s);
+    ASSERT_EQ(keys(all), QStringList{"text:0:contactAndOrder:9:42"});
+    EXPECT_EQ(all[0].region.source.preview, QStringLiteral("742 Evergreen Terrace, Austin, TX"));
+    EXPECT_LE(all[0].region.normalizedRect.left() * width, 391);
+    EXPECT_GE(all[0].region.normalizedRect.right() * width, 895);
+
+    // A range that ends at the comma reaches past the last ink of the "e".
+    const auto street = SensitiveDetector::makeCandidates(options({C::customKeyword}, {"742 Evergreen Terrace"}), s);
+    ASSERT_EQ(keys(street), QStringList{"text:0:customKeyword:9:30"});
+    EXPECT_GE(street[0].region.normalizedRect.right() * width, 727);
+    EXPECT_LT(street[0].region.normalizedRect.right() * width, 740);
 }

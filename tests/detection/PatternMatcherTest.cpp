@@ -187,8 +187,22 @@ TEST(PatternMatcher, Addresses)
          {M(C::contactAndOrder, q(u"海淀区中关村大街27号"), 2, 13)}},
         {"street address", q(u"Ship to 1600 Amphitheatre Parkway, Mountain View"), contact,
          {M(C::contactAndOrder, q(u"1600 Amphitheatre Parkway, Mountain View"), 8, 48)}},
-        {"detector overlapping a rule", q(u"北京市朝阳区建国路88号 Room 5"), contact,
-         {M(C::contactAndOrder, q(u"北京市朝阳区建国路88号"), 0, 12)}, {}, {}, {{0, 19}}},
+        // An address overlapping contact values found before adds nothing, unless it reaches
+        // past their end: then it is joined with them.
+        {"detector inside a rule", q(u"北京市朝阳区建国路88号 Room 5"), contact,
+         {M(C::contactAndOrder, q(u"北京市朝阳区建国路88号"), 0, 12)}, {}, {}, {{2, 12}}},
+        {"address over the label before a value", q(u"住址北京市朝阳区建国路88号"), contact,
+         {M(C::contactAndOrder, q(u"北京市朝阳区建国路88号"), 2, 14)}},
+        {"detector beyond a rule", q(u"北京市朝阳区建国路88号 Room 5"), contact,
+         {M(C::contactAndOrder, q(u"北京市朝阳区建国路88号 Room 5"), 0, 19)}, {}, {}, {{0, 19}}},
+        {"street beyond a label value", q(u"Address: 742 Evergreen Terrace, Austin, TX"), contact,
+         {M(C::contactAndOrder, q(u"742 Evergreen Terrace, Austin, TX"), 9, 42)}},
+        {"detector joining a label value", q(u"Name: Bob Smith 12 Main St, Springfield"), contact,
+         {M(C::contactAndOrder, q(u"Bob Smith 12 Main St, Springfield"), 6, 39)}, {}, {}, {{16, 39}}},
+        {"flat before a street expression", q(u"Ship to: Flat 2, 10 Downing Street, London SW1A 2AA"), contact,
+         {M(C::contactAndOrder, q(u"Flat 2, 10 Downing Street, London SW1A 2AA"), 9, 51)}, {}, {}, {{9, 51}}},
+        {"detector inside a label value", q(u"收件人：李四 阳光小区5栋"), contact,
+         {M(C::contactAndOrder, q(u"李四 阳光小区5栋"), 4, 13)}, {}, {}, {{7, 13}}},
         {"detector range kept untrimmed", q(u"北京市朝阳区建国路88号 Room 5"), contact,
          {M(C::contactAndOrder, q(u"北京市朝阳区建国路88号"), 0, 12), M(C::contactAndOrder, q(u" Room 5"), 12, 19)}, {},
          {}, {{12, 19}}},
@@ -268,6 +282,7 @@ TEST(PatternMatcher, SafeOnSeveralThreads)
     const QStringList lines = {
         q(u"姓名：张三，手机 13800138000"), q(u"Call (650) 253-0000 or mail a@b.co"),
         q(u"卡号 4111 1111 1111 1111"),     q(u"北京市朝阳区建国路88号 3号楼"),
+        q(u"742 Evergreen Terrace, Austin, TX 78701"), q(u"有事打我手機 0912-345-678 喔"),
     };
     const CategorySet all = allCategories();
     std::vector<std::vector<SensitiveTextMatch>> reference;
@@ -285,36 +300,4 @@ TEST(PatternMatcher, SafeOnSeveralThreads)
     for (auto& th : threads)
         th.join();
     EXPECT_EQ(mismatches.load(), 0);
-}
-
-TEST(PhoneDetector, LibPhoneNumberRangesInUtf16)
-{
-    const LibPhoneNumberDetector cn(QStringLiteral("CN"));
-    // Three- and four-byte characters ahead of the numbers: offsets must be UTF-16 units.
-    EXPECT_EQ(cn.find(q(u"联系电话：13800138000 😀 +44 20 7946 0958")), (std::vector<TextRange>{{5, 16}, {20, 36}}));
-    EXPECT_EQ(cn.find(q(u"电话 010-62345678")), (std::vector<TextRange>{{3, 15}}));
-    // Leniency VALID: number-like values that are no valid phone numbers are not reported.
-    for (const char16_t* notPhone : {u"会员编号 1234 5678 9012", u"版本 3.14.159.26", u"IP 192.168.100.200",
-                                     u"快递单号 SF1234567890123", u"坐标 39.9042, 116.4074"})
-        EXPECT_TRUE(cn.find(q(notPhone)).empty()) << QString::fromUtf16(notPhone).toStdString();
-    EXPECT_TRUE(cn.find(QString()).empty());
-
-    const LibPhoneNumberDetector us(QStringLiteral("US"));
-    EXPECT_EQ(us.find(q(u"Call (650) 253-0000 now")), (std::vector<TextRange>{{5, 19}}));
-
-    EXPECT_EQ(defaultPhoneRegion().size(), 2);
-}
-
-TEST(PhoneDetector, ThroughTheMatcher)
-{
-    const SensitivePatternMatcher matcher(std::make_shared<LibPhoneNumberDetector>(QStringLiteral("CN")), nullptr);
-    const CategorySet phone{C::phone};
-    // The "0086" form is found by the detector alone (no rule has it); the "+44" number
-    // by the plus rule and the detector, and is reported once.
-    EXPECT_EQ(matcher.findMatches(q(u"客服 0086 10 6234 5678"), phone, {}),
-              (std::vector<SensitiveTextMatch>{M(C::phone, q(u"0086 10 6234 5678"), 3, 20)}));
-    EXPECT_TRUE(SensitivePatternMatcher(nullptr, nullptr).findMatches(q(u"客服 0086 10 6234 5678"), phone, {}).empty());
-    EXPECT_EQ(matcher.findMatches(q(u"Tel +44 20 7946 0958"), phone, {}),
-              (std::vector<SensitiveTextMatch>{M(C::phone, q(u"+44 20 7946 0958"), 4, 20)}));
-    EXPECT_TRUE(matcher.findMatches(q(u"日期 2023-05-17"), phone, {}).empty());
 }

@@ -216,6 +216,22 @@ TEST(RenderPipelines, PromoRunWritesStatesInOrderAndTheLayout)
         urlFound |= d["category"] == "barcode" && d["text"] == demoReceiptPageURL.toStdString();
     }
     EXPECT_TRUE(urlFound);
+
+    // The address row of the receipt ("742 Evergreen Terrace, Austin, TX") is masked to the
+    // last ink pixel of its last letter: no pixel drawn there stays dark.
+    const QImage raw(dir.file("card_receipt_raw.png"));
+    const QImage clean(dir.file("card_smartfill_clean.png"));
+    int ink = 0, lastInk = 0, left = 0;
+    for (int y = 662; y < 742; ++y)
+        for (int x = 300; x < 1080; ++x)
+            if (qGray(raw.pixel(x, y)) < 230) {
+                ++ink;
+                lastInk = std::max(lastInk, x);
+                left += qGray(clean.pixel(x, y)) < 235;
+            }
+    EXPECT_GT(ink, 2000);
+    EXPECT_GT(lastInk, 880);
+    EXPECT_EQ(left, 0);
 }
 
 // Both pipelines end to end, with the real detector and the real window snapshots, the demo
