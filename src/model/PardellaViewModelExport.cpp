@@ -29,7 +29,7 @@ void PardellaViewModel::endExportTask()
 
 // Written to a temporary file and renamed into place, so a failed write never damages the
 // file being replaced.
-std::optional<QString> PardellaViewModel::writeExportFile(const QString& path, const QByteArray& bytes)
+std::optional<QString> PardellaViewModel::writeExportFile(const QString& path, QByteArray bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

@@ -26,14 +26,14 @@ void PardellaViewModel::openImage()
     readAndLoadFile(*path);
 }
 
-void PardellaViewModel::handleOpenURL(const QUrl& url)
+void PardellaViewModel::handleOpenURL(QUrl url)
 {
     readAndLoadFile(url.isLocalFile() ? url.toLocalFile() : url.toString());
 }
 
 // Files chosen or handed over by the desktop are read at once; there is no per-file access
 // grant to open or close on this platform.
-void PardellaViewModel::readAndLoadFile(const QString& path)
+void PardellaViewModel::readAndLoadFile(QString path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -75,7 +75,7 @@ void PardellaViewModel::pasteImage()
     }
 }
 
-void PardellaViewModel::loadImageData(const QByteArray& bytes)
+void PardellaViewModel::loadImageData(QByteArray bytes)
 {
     try {
         LoadedImage loaded = services_.imaging->decode(bytes);
@@ -85,7 +85,7 @@ void PardellaViewModel::loadImageData(const QByteArray& bytes)
     }
 }
 
-void PardellaViewModel::loadComposedSheet(const QImage& image)
+void PardellaViewModel::loadComposedSheet(QImage image)
 {
     QByteArray bytes;
     try {
@@ -97,10 +97,10 @@ void PardellaViewModel::loadComposedSheet(const QImage& image)
     loadImageData(bytes);
 }
 
-void PardellaViewModel::applyLoadedImage(const LoadedImage& loaded)
+void PardellaViewModel::applyLoadedImage(LoadedImage loaded)
 {
     setOriginalByteCount(loaded.originalByteCount);
-    setBaseImage(loaded.image);
+    setBaseImage(std::move(loaded.image));
     previewBaseImage_ = downscaledImage(baseImage_, previewPixelLimit);
     setMetadataReport(loaded.metadataReport);
 
@@ -122,7 +122,7 @@ void PardellaViewModel::applyLoadedImage(const LoadedImage& loaded)
 // ---------------------------------------------------------------------------
 // Region editing
 
-void PardellaViewModel::addManualRegion(const QRectF& rect)
+void PardellaViewModel::addManualRegion(QRectF rect)
 {
     const double minWidth = baseImage_.isNull() ? 0.002 : 4.0 / baseImage_.width();
     const double minHeight = baseImage_.isNull() ? 0.002 : 4.0 / baseImage_.height();
@@ -136,7 +136,7 @@ void PardellaViewModel::addManualRegion(const QRectF& rect)
     setCanUndoManual(true);
 }
 
-void PardellaViewModel::updateRegionRect(const QUuid& id, const QRectF& rect)
+void PardellaViewModel::updateRegionRect(QUuid id, QRectF rect)
 {
     auto it = std::find_if(regions_.begin(), regions_.end(), [&](const RedactionRegion& r) { return r.id == id; });
     if (it == regions_.end())
@@ -153,7 +153,7 @@ void PardellaViewModel::updateRegionRect(const QUuid& id, const QRectF& rect)
     setRegions(std::move(next));
 }
 
-void PardellaViewModel::toggleRegion(const QUuid& id)
+void PardellaViewModel::toggleRegion(QUuid id)
 {
     auto it = std::find_if(regions_.begin(), regions_.end(), [&](const RedactionRegion& r) { return r.id == id; });
     if (it == regions_.end())
@@ -174,7 +174,7 @@ void PardellaViewModel::setAllRegionsEnabled(bool enabled)
     }
 }
 
-void PardellaViewModel::removeRegion(const QUuid& id)
+void PardellaViewModel::removeRegion(QUuid id)
 {
     std::vector<RedactionRegion> next;
     for (const RedactionRegion& r : regions_)

@@ -247,6 +247,33 @@ TEST_F(ModelTest, MoveResizeToggleDeleteAndUndo)
     EXPECT_EQ(writes.count(), before + 2) << "nothing to undo: no write";
 }
 
+TEST_F(ModelTest, OperationsAcceptValuesThatLiveInTheModel)
+{
+    // Each argument refers into the very state the operation replaces.
+    loadSettled();
+    detectSettled({FakeRecognizer::autoRegion(SensitiveCategory::phone, QRectF(0.5, 0.5, 0.2, 0.1))});
+    for (int i = 0; i < 3; ++i)
+        model->addManualRegion(model->regions().back().normalizedRect.translated(0, 0.1));
+    ASSERT_EQ(model->regions().size(), 4u);
+
+    model->updateRegionRect(model->regions()[1].id, model->regions()[2].normalizedRect);
+    EXPECT_TRUE(sameRect(model->regions()[1].normalizedRect, model->regions()[2].normalizedRect));
+    model->toggleRegion(model->regions()[3].id);
+    EXPECT_FALSE(model->regions()[3].isEnabled);
+
+    const QUuid phone = model->regions()[0].id, manual = model->regions()[2].id;
+    model->removeRegion(model->regions()[0].id);
+    EXPECT_EQ(model->removedDetectionKeys().size(), 1);
+    model->removeRegion(model->regions()[1].id);
+    for (const auto& r : model->regions())
+        EXPECT_TRUE(r.id != phone && r.id != manual);
+    EXPECT_FALSE(model->manualUndoIDs().contains(manual));
+    EXPECT_EQ(model->manualUndoIDs().size(), 2);
+
+    model->loadComposedSheet(model->baseImage());
+    EXPECT_TRUE(model->regions().empty());
+}
+
 TEST_F(ModelTest, RemovingAllManualRegionsKeepsDetectedOnes)
 {
     loadSettled();
