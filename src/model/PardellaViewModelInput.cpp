@@ -3,10 +3,9 @@
 
 #include "ModelInternals.h"
 
+#include "imaging/FileAccess.h"
 #include "imaging/Geometry.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -32,23 +31,21 @@ void PardellaViewModel::handleOpenURL(QUrl url)
 }
 
 // Files chosen or handed over by the desktop are read at once; there is no per-file access
-// grant to open or close on this platform.
+// grant to open or close on this platform. Only regular files are read (a FIFO or device
+// would block or never end), and no more than the largest image the decoder accepts.
 void PardellaViewModel::readAndLoadFile(QString path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        showBanner(QStringLiteral("无法打开图片：") + file.errorString());
+    QByteArray bytes;
+    try {
+        bytes = readImageFile(path);
+    } catch (...) {
+        showBanner(QStringLiteral("无法打开图片：") + describe(std::current_exception()));
         return;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        showBanner(QStringLiteral("无法打开图片：") + file.errorString());
-        return;
-    }
-    file.close();
     try {
         LoadedImage loaded = services_.imaging->decode(bytes);
-        applyLoadedImage(loaded);
+        bytes = QByteArray();
+        applyLoadedImage(std::move(loaded));
     } catch (...) {
         showBanner(QStringLiteral("无法打开图片：") + describe(std::current_exception()));
     }
