@@ -6,7 +6,10 @@
 // Sizes are in megapixels: 12 is a 4000 x 3000 photo, 256 a 16384 x 16384 image (the largest
 // the loader accepts). The source is a JPEG photo-like page with text and a QR code,
 // written by a child process of its own so that making it counts nowhere.
+#include "detection/BarcodeDetector.h"
+#include "detection/FaceDetector.h"
 #include "detection/SensitiveDetector.h"
+#include "detection/TextRecognizer.h"
 #include "imaging/FileAccess.h"
 #include "imaging/ImageEncoder.h"
 #include "imaging/ImageLoader.h"
@@ -111,8 +114,15 @@ void measure(const QString& path, bool detect, bool jpeg)
     std::vector<RedactionRegion> regions;
     CategorySet categories = defaultEnabledCategories();
     categories.insert(SensitiveCategory::face);
-    if (detect)
+    const QByteArray part = qgetenv("PARDELLA_MEMORY_PART"); // text, codes or faces alone
+    if (detect && part.isEmpty())
         regions = SensitiveDetector::detectRegions(image, DetectionOptions{categories, {}});
+    else if (part == "text")
+        recognizeText(image);
+    else if (part == "codes")
+        detectBarcodes(image.convertToFormat(QImage::Format_Grayscale8));
+    else if (part == "faces")
+        FaceDetector().detect(image);
     const double afterDetect = residentPeakMB();
     const QImage rendered = renderRedactedImage(image, regions, RedactionStyle::smartSolidFill, defaultWatermarkConfig);
     const double afterRender = residentPeakMB();

@@ -116,6 +116,22 @@ void remap(const QImage& src, QImage& dst, const SourceMap& m)
     });
 }
 
+// The same pixels under a fresh image header that carries no text, colour space or
+// resolution: the buffer is shared, not copied, and freed with the last header.
+QImage withoutExtras(QImage image)
+{
+    auto* keeper = new QImage(std::move(image));
+    uchar* bits = keeper->bits(); // the keeper is its only owner: no copy is made here
+    QImage out(bits, keeper->width(), keeper->height(), keeper->bytesPerLine(), keeper->format(),
+               [](void* owned) { delete static_cast<QImage*>(owned); }, keeper);
+    if (out.isNull()) {
+        QImage copy = pixelsOnly(*keeper);
+        delete keeper;
+        return copy;
+    }
+    return out;
+}
+
 } // namespace
 
 const ImageMetadataReport& ImageMetadataReport::empty()
@@ -124,30 +140,30 @@ const ImageMetadataReport& ImageMetadataReport::empty()
     return report;
 }
 
-QImage toCanonical(const QImage& image)
+QImage toCanonical(QImage image)
 {
     if (image.isNull())
         return image;
-    QImage out = image;
-    const QColorSpace cs = out.colorSpace();
+    // Converted in place where Qt can (an image handed over with std::move is not copied).
+    const QColorSpace cs = image.colorSpace();
     if (cs.isValid() && cs != QColorSpace(QColorSpace::SRgb)) {
-        if (out.format() != QImage::Format_ARGB32 && out.format() != QImage::Format_RGB32)
-            out = out.convertToFormat(out.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-        out.convertToColorSpace(QColorSpace::SRgb);
+        if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_RGB32)
+            image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        image.convertToColorSpace(QColorSpace::SRgb);
     }
-    if (out.format() != canonicalFormat)
-        out = out.convertToFormat(canonicalFormat);
-    if (out.isNull())
-        return out;
+    if (image.format() != canonicalFormat)
+        image.convertTo(canonicalFormat);
+    if (image.isNull())
+        return image;
     // Text chunks and comments of the source travel with a QImage and would be written
     // out again by Qt's writers; the source's profile and resolution are not ours either.
-    if (!out.textKeys().isEmpty() || out.colorSpace().isValid())
-        return pixelsOnly(out);
-    if (out.dotsPerMeterX() != defaultDotsPerMeter() || out.dotsPerMeterY() != defaultDotsPerMeter()) {
-        out.setDotsPerMeterX(defaultDotsPerMeter());
-        out.setDotsPerMeterY(defaultDotsPerMeter());
+    if (!image.textKeys().isEmpty() || image.colorSpace().isValid())
+        return withoutExtras(std::move(image));
+    if (image.dotsPerMeterX() != defaultDotsPerMeter() || image.dotsPerMeterY() != defaultDotsPerMeter()) {
+        image.setDotsPerMeterX(defaultDotsPerMeter());
+        image.setDotsPerMeterY(defaultDotsPerMeter());
     }
-    return out;
+    return image;
 }
 
 QImage normalizeOrientation(const QImage& image, std::uint32_t orientation)
@@ -209,8 +225,7 @@ LoadedImage decodeLoadedImage(const QByteArray& bytes)
         containerRotates ? metadata::readExifBlock(heifExif) : metadata::readFileMetadata(bytes);
     const std::uint32_t orientation = meta.orientation.value_or(containerRotates ? 1 : readerOrientation);
 
-    QImage upright = toCanonical(decoded);
-    decoded = QImage();
+    QImage upright = toCanonical(std::move(decoded));
     if (upright.isNull())
         fail(PardellaImageError::decodingFailed);
     if (!containerRotates)
