@@ -57,9 +57,10 @@ auto beside(const Work& work) -> std::future<decltype(work())>
 constexpr qint64 concurrentPassPixels = qint64(48) * 1000 * 1000;
 
 // Faces inside a decoded code that score below this are taken for answers of the network
-// to the code's finder patterns (measured: up to 0.62 on QR codes of every version, 0.81 at
-// the least for a face drawn inside one, as avatar contact codes are made).
-constexpr float weakFaceInCodeScore = 0.72f;
+// to the code's finder patterns. Measured on QR codes of three error-correction levels and
+// four sizes, alone on a page: at most 0.50 (the network's own threshold); real faces drawn
+// into the middle of a code that still reads, as avatar contact codes are made: 0.83-0.89.
+constexpr float weakFaceInCodeScore = 0.7f;
 
 } // namespace
 
