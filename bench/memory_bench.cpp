@@ -3,6 +3,7 @@
 // (the kernel's high-water mark of resident memory, VmHWM) and compared with one decoded
 // copy (4 bytes per pixel).
 //   memory_bench [--sizes 12,256] [--no-detect] [--format png|jpeg]
+//   memory_bench --batch FILE   one batch item (detection on, PNG) from FILE instead
 // Sizes are in megapixels: 12 is a 4000 x 3000 photo, 256 a 16384 x 16384 image (the largest
 // the loader accepts). The source is a JPEG photo-like page with text and a QR code,
 // written by a child process of its own so that making it counts nowhere.
@@ -14,6 +15,7 @@
 #include "imaging/ImageEncoder.h"
 #include "imaging/ImageLoader.h"
 #include "imaging/RedactionRenderer.h"
+#include "sheets/BatchProcessor.h"
 
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
@@ -157,6 +159,28 @@ int main(int argc, char** argv)
         }
     }
     QTemporaryDir dir;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (QByteArray(argv[i]) != "--batch")
+            continue;
+        const QString source = QString::fromLocal8Bit(argv[i + 1]);
+        const int code = inChild([&] {
+            QGuiApplication app(argc, argv);
+            QElapsedTimer clock;
+            clock.start();
+            try {
+                BatchOptions options;
+                options.detect = detect;
+                const BatchItemResult r = processBatchItem(source, dir.path(), options);
+                std::printf("batch item: %d regions, peak %.0f MB, %.1f s\n", r.regionCount, residentPeakMB(),
+                            clock.elapsed() / 1000.0);
+            } catch (const std::exception& e) {
+                std::printf("batch item failed: %s (peak %.0f MB, %.1f s)\n", e.what(), residentPeakMB(),
+                            clock.elapsed() / 1000.0);
+            }
+        });
+        std::printf("the batch process ended with %d\n", code);
+        return 0;
+    }
     for (int mp : sizes) {
         const QString path = dir.filePath(QStringLiteral("source-%1.jpg").arg(mp));
         inChild([&] {

@@ -6,12 +6,17 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageReader>
+#include <QThreadPool>
 
 #include <opencv2/core.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 namespace pardella {
 namespace {
@@ -22,6 +27,50 @@ namespace {
 constexpr qint64 maxDecodedBytes = qint64(1024) * 1024 * 1024;
 constexpr qint64 maxDecodedPixels = maxDecodedBytes / 4;
 
+// OpenCV's thread pool creates its worker threads the first time parallel work asks for
+// them, and a worker that cannot be created then (the address space taken by a huge image)
+// ends the whole process from inside the pool, where no caller can catch it. So the
+// workers are all made here, before the first image takes any memory: each chunk waits
+// (a moment at most) until every worker has taken one.
+void startParallelWorkers()
+{
+    const int workers = std::max(1, cv::getNumThreads());
+    std::atomic<int> arrived{0};
+    try {
+        cv::parallel_for_(
+            cv::Range(0, workers),
+            [&](const cv::Range& range) {
+                arrived += range.size();
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+                while (arrived.load() < workers && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+            },
+            workers);
+    } catch (const cv::Exception&) {
+    }
+}
+
+// Qt converts and scales large images on its global thread pool and waits for the pieces;
+// a piece whose thread cannot be created is never run, and the wait never ends. Its threads
+// are made now and kept (they would otherwise be ended after half a minute of idling and
+// made again later, when memory may be short).
+void startQtWorkers()
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (!pool)
+        return;
+    pool->setExpiryTimeout(-1);
+    const int workers = std::max(1, pool->maxThreadCount());
+    auto arrived = std::make_shared<std::atomic<int>>(0);
+    for (int i = 0; i < workers; ++i)
+        pool->start([arrived, workers] {
+            ++*arrived;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+            while (arrived->load() < workers && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        });
+}
+
 void initializeOnce()
 {
     static std::once_flag once;
@@ -29,6 +78,8 @@ void initializeOnce()
         // Qt's own limit is in megabytes of its decoding format; keep it in line with ours.
         QImageReader::setAllocationLimit(int(maxDecodedBytes / (1024 * 1024)));
         metadata::initializeOnce();
+        startParallelWorkers();
+        startQtWorkers();
     });
 }
 

@@ -388,6 +388,85 @@ TEST(ProcessBatchItem, AWriteOverTheFileSizeLimitFailsInsteadOfKillingTheProcess
         ::testing::ExitedWithCode(0), "");
 }
 
+// A 16384 x 16384 RLE8 bitmap stored top down in a few hundred bytes: a few coloured runs
+// per row band, then the end-of-bitmap mark. It decodes to 1 GB of pixels.
+QByteArray tinyHugeBitmap()
+{
+    QByteArray rle;
+    for (int row = 0; row < 64; ++row) {
+        for (int run = 0; run < 8; ++run)
+            rle += char(200), rle += char((row * 8 + run) % 256);
+        rle += char(0), rle += char(0); // end of line
+    }
+    rle += char(0), rle += char(1); // end of bitmap
+    auto le32 = [](quint32 v) {
+        const char b[] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+        return QByteArray(b, 4);
+    };
+    auto le16 = [](quint16 v) {
+        const char b[] = {char(v), char(v >> 8)};
+        return QByteArray(b, 2);
+    };
+    QByteArray palette;
+    for (int i = 0; i < 256; ++i)
+        palette += char(i), palette += char(255 - i), palette += char(i * 7), palette += char(0);
+    const quint32 offset = 14 + 40 + 1024;
+    QByteArray bmp = "BM" + le32(offset + quint32(rle.size())) + le32(0) + le32(offset);
+    bmp += le32(40) + le32(16384) + le32(quint32(-16384)) + le16(1) + le16(8) + le32(1) + le32(quint32(rle.size())) +
+           le32(0) + le32(0) + le32(256) + le32(0);
+    return bmp + palette + rle;
+}
+
+double virtualMemoryBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').first().toDouble() * 1024;
+    return 0;
+}
+
+TEST(ProcessBatchItem, RunningOutOfMemoryOrThreadsIsTheItemsErrorNotTheProcessEnd)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "address-space limits and AddressSanitizer's shadow memory do not mix";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir dir;
+    ASSERT_TRUE(testing::writeFile(dir.file(QStringLiteral("small.png")), testing::encodeWithQt(testing::gradientImage(8, 8), "png")));
+    ASSERT_TRUE(testing::writeFile(dir.file(QStringLiteral("huge.bmp")), tinyHugeBitmap()));
+    const QString out = dir.file(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkdir(out));
+    EXPECT_EXIT(
+        {
+            BatchOptions options;
+            options.detect = true;
+            processBatchItem(dir.file(QStringLiteral("small.png")), out, plainPng()); // the program at work
+            // Then the address space runs short: thread stacks and big buffers can no longer
+            // be had.
+            for (double room : {1.0e9, 1.6e9}) { // decoding fails; detection fails
+                rlimit limit{};
+                getrlimit(RLIMIT_AS, &limit);
+                limit.rlim_cur = rlim_t(virtualMemoryBytes() + room);
+                setrlimit(RLIMIT_AS, &limit);
+                QElapsedTimer clock;
+                clock.start();
+                try {
+                    processBatchItem(dir.file(QStringLiteral("huge.bmp")), out, options);
+                } catch (const std::exception& e) {
+                    std::fprintf(stderr, "room %.1f GB: %s (%lld ms)\n", room / 1e9, e.what(), clock.elapsed());
+                }
+                limit.rlim_cur = RLIM_INFINITY;
+                setrlimit(RLIMIT_AS, &limit);
+            }
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+#endif
+}
+
 TEST(ProcessBatchItem, WritesADecodableFileWithoutMetadataAndWithThePhoneMasked)
 {
     const testing::PhoneCard card = testing::phoneCard();
