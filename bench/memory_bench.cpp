@@ -3,7 +3,8 @@
 // (the kernel's high-water mark of resident memory, VmHWM) and compared with one decoded
 // copy (4 bytes per pixel).
 //   memory_bench [--sizes 12,256] [--no-detect] [--format png|jpeg]
-//   memory_bench --batch FILE   one batch item (detection on, PNG) from FILE instead
+//   memory_bench --batch FILE   one batch item (detection on, PNG) from FILE instead, written
+//                               into PARDELLA_BENCH_OUT when that is set
 // Sizes are in megapixels: 12 is a 4000 x 3000 photo, 256 a 16384 x 16384 image (the largest
 // the loader accepts). The source is a JPEG photo-like page with text and a QR code,
 // written by a child process of its own so that making it counts nowhere.
@@ -170,7 +171,10 @@ int main(int argc, char** argv)
             try {
                 BatchOptions options;
                 options.detect = detect;
-                const BatchItemResult r = processBatchItem(source, dir.path(), options);
+                const QString folder = qEnvironmentVariableIsSet("PARDELLA_BENCH_OUT")
+                                           ? qEnvironmentVariable("PARDELLA_BENCH_OUT")
+                                           : dir.path();
+                const BatchItemResult r = processBatchItem(source, folder, options);
                 std::printf("batch item: %d regions, peak %.0f MB, %.1f s\n", r.regionCount, residentPeakMB(),
                             clock.elapsed() / 1000.0);
             } catch (const std::exception& e) {
