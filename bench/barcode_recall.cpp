@@ -170,12 +170,12 @@ int main(int argc, char** argv)
                            "light-on-dark"};
     // Counts the child writes: found codes and aborts of the old settings.
     auto* shared = static_cast<int*>(mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-    std::printf("%-15s %8s | %-26s | %-26s\n", "kind", "planted", "detector (found, ms/image)",
-                "try harder (found, aborts)");
+    std::printf("%-15s %8s | %-26s | %-36s\n", "kind", "planted", "detector (found, ms/image)",
+                "try harder (found, ms/image, aborts)");
     int totals[5] = {};
     for (const char* kind : kinds) {
         int planted = 0, found = 0, oldFound = 0, aborts = 0;
-        qint64 ms = 0;
+        qint64 ms = 0, oldMs = 0;
         for (int i = 0; i < perKind; ++i) {
             const Fixture f = make(kind, i);
             planted += int(f.planted.size());
@@ -197,8 +197,11 @@ int main(int argc, char** argv)
             const pid_t pid = fork();
             if (pid == 0) {
                 int n = 0;
+                QElapsedTimer oldClock;
+                oldClock.start();
                 for (const auto& t : readTryingHarder(f.grey))
                     n += int(f.planted.count(t));
+                shared[1] = int(oldClock.elapsed());
                 shared[0] = n;
                 _exit(0);
             }
@@ -207,10 +210,11 @@ int main(int argc, char** argv)
             if (WIFSIGNALED(status))
                 ++aborts;
             else
-                oldFound += shared[0];
+                oldFound += shared[0], oldMs += shared[1];
         }
-        std::printf("%-15s %8d | %6d (%5.1f %%) %6.0f ms | %6d (%5.1f %%) %6d\n", kind, planted, found,
-                    100.0 * found / planted, double(ms) / perKind, oldFound, 100.0 * oldFound / planted, aborts);
+        std::printf("%-15s %8d | %6d (%5.1f %%) %6.0f ms | %6d (%5.1f %%) %6.0f ms %6d\n", kind, planted, found,
+                    100.0 * found / planted, double(ms) / perKind, oldFound, 100.0 * oldFound / planted,
+                    double(oldMs) / std::max(1, perKind - aborts), aborts);
         totals[0] += planted, totals[1] += found, totals[2] += oldFound, totals[3] += aborts;
     }
     std::printf("%-15s %8d | %6d (%5.1f %%)           | %6d (%5.1f %%) %6d\n", "all", totals[0], totals[1],

@@ -14,7 +14,8 @@ namespace pardella {
 
 namespace {
 
-// Height of the bands in which linear codes are searched (see readLinearCodes).
+// Two readings of one linear code from neighbouring bands may lie this far apart along
+// the bars (see readLinearCodes).
 constexpr int linearBandHeight = 192;
 
 struct PixelBox {
@@ -187,12 +188,15 @@ void readMatrixCodes(const ZXing::ImageView& view, std::vector<Reading>& reading
 // Linear codes. The reader's "try harder" search compares a code read on several rows with
 // a single-row reading of the same code and aborts the process on an assertion when a row
 // holds the code twice (a duplicated strip, a label printed twice, a thin image of bars);
-// its quick search never makes that comparison. The quick search reads only the first
-// code of a row and looks at the middle half of what it is given, about every 32nd row of
-// it. So the image is given to it in overlapping bands (each band's middle half overlaps
-// the next one's), across for codes lying level and again turned by 90 degrees for codes
-// standing upright; in each band every code read is painted out and the band read again,
-// until nothing more is found, so codes side by side on the same rows are all read.
+// its quick search never makes that comparison. The quick search reads only the first code
+// of a row, and only 15 rows around the middle of what it is given, each a 32nd of its
+// height apart. So the image is given to it in bands, each 32 of those row steps high
+// (padded with white beyond the image's edges) and placed so that the rows read by one band
+// overlap the next band's: every part of the image, its edges too, is read with rows as
+// close together as the "try harder" search reads them (a 512th of the height, at least
+// every row). This is done across, for codes lying level, and again turned by 90 degrees
+// for codes standing upright; in each band every code read is painted out and the band read
+// again until nothing more is found, so codes side by side on the same rows are all read.
 void readLinearCodes(const ZXing::ImageView& view, std::vector<Reading>& readings)
 {
     ZXing::DecodeHints hints;
@@ -206,16 +210,23 @@ void readLinearCodes(const ZXing::ImageView& view, std::vector<Reading>& reading
         const ZXing::ImageView turned = upright ? view.rotated(90) : view;
         const int width = turned.width();
         const int height = turned.height();
-        const int band = std::min(height, linearBandHeight);
-        const int step = std::max(1, band * 2 / 5);
+        const int rowStep = std::max(1, height / 512);
+        const int band = 32 * rowStep;       // the quick search then reads every rowStep-th row
+        const int firstRead = 9 * rowStep;   // of the band: rows 9...23 row steps from its top
+        const int stride = std::max(1, 14 * rowStep * 4 / 5);
         QImage strip(width, band, QImage::Format_Grayscale8);
         if (strip.isNull())
             throw std::bad_alloc();
-        for (int top = 0;; top += step) {
-            const int first = std::min(top, height - band);
+        for (int start = 0; start < height; start += stride) {
+            const int top = start - firstRead; // may lie above the image: padded with white
             for (int y = 0; y < band; ++y) {
                 uchar* out = strip.scanLine(y);
-                const uint8_t* in = turned.data(0, first + y);
+                const int row = top + y;
+                if (row < 0 || row >= height) {
+                    std::memset(out, 255, size_t(width));
+                    continue;
+                }
+                const uint8_t* in = turned.data(0, row);
                 for (int x = 0; x < width; ++x, in += turned.pixStride())
                     out[x] = *in;
             }
@@ -237,7 +248,7 @@ void readLinearCodes(const ZXing::ImageView& view, std::vector<Reading>& reading
                         std::memset(strip.scanLine(y) + blank.left(), 255, size_t(blank.width()));
                     ZXing::Position pos = r.position();
                     for (auto& p : pos) {
-                        const int u = p.x, v = p.y + first; // in the turned view
+                        const int u = p.x, v = std::clamp(p.y + top, 0, height - 1); // in the turned view
                         p = upright ? ZXing::PointI{v, H - 1 - u} : ZXing::PointI{u, v};
                     }
                     addReading(readings, {r.format(), r.text(), payloadOf(r), boundsOf(pos)});
@@ -245,8 +256,6 @@ void readLinearCodes(const ZXing::ImageView& view, std::vector<Reading>& reading
                 if (!found)
                     break;
             }
-            if (first + band >= height)
-                break;
         }
     }
 }
