@@ -48,7 +48,7 @@ fuzz:
 	bash scripts/install-deps --fuzz
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DPARDELLA_BUILD_FUZZERS=ON -DPARDELLA_BUILD_TESTS=OFF -DPARDELLA_BUILD_BENCH=OFF
-	cmake --build build-fuzz -j $(JOBS) --target loader_fuzzer encoder_fuzzer renderer_fuzzer
+	cmake --build build-fuzz -j $(JOBS) --target loader_fuzzer encoder_fuzzer renderer_fuzzer barcode_fuzzer
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz
