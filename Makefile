@@ -5,6 +5,9 @@
 BUILD ?= build
 SANITIZE_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
+# Extra ctest arguments for the sanitized run, e.g. -E 'RenderPipelines' to run a subset
+# should the whole suite not fit the CI time.
+SANITIZE_CTEST_ARGS ?=
 
 # Sanitizer reports end the test that causes them. Leaks are reported, except those of the
 # third-party libraries listed in the suppression file (caches they keep until exit).
@@ -38,7 +41,7 @@ sanitize-build: deps
 
 test-sanitized: sanitize-build
 	cd $(SANITIZE_BUILD) && QT_QPA_PLATFORM=offscreen $(SANITIZER_ENV) \
-		ctest --output-on-failure -j $(JOBS) --timeout 600
+		ctest --output-on-failure -j $(JOBS) --timeout 600 $(SANITIZE_CTEST_ARGS)
 
 bench: build
 	for b in $(BUILD)/bench/*_bench; do $$b; done
