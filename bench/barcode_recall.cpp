@@ -170,11 +170,11 @@ int main(int argc, char** argv)
                            "light-on-dark"};
     // Counts the child writes: found codes and aborts of the old settings.
     auto* shared = static_cast<int*>(mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-    std::printf("%-15s %8s | %-26s | %-36s\n", "kind", "planted", "detector (found, ms/image)",
+    std::printf("%-15s %8s | %-32s | %-36s\n", "kind", "planted", "detector (found, ms/image, twice)",
                 "try harder (found, ms/image, aborts)");
     int totals[5] = {};
     for (const char* kind : kinds) {
-        int planted = 0, found = 0, oldFound = 0, aborts = 0;
+        int planted = 0, found = 0, oldFound = 0, aborts = 0, duplicates = 0;
         qint64 ms = 0, oldMs = 0;
         for (int i = 0; i < perKind; ++i) {
             const Fixture f = make(kind, i);
@@ -185,8 +185,9 @@ int main(int argc, char** argv)
             ms += clock.elapsed();
             std::set<std::string> seen;
             for (const auto& c : codes)
-                if (c.payload && f.planted.count(c.payload->toStdString()))
-                    seen.insert(c.payload->toStdString());
+                if (c.payload && f.planted.count(c.payload->toStdString()) &&
+                    !seen.insert(c.payload->toStdString()).second)
+                    ++duplicates; // one symbol reported twice
             found += int(seen.size());
             if (qEnvironmentVariableIsSet("BARCODE_MISSES"))
                 for (const auto& t : f.planted)
@@ -212,12 +213,12 @@ int main(int argc, char** argv)
             else
                 oldFound += shared[0], oldMs += shared[1];
         }
-        std::printf("%-15s %8d | %6d (%5.1f %%) %6.0f ms | %6d (%5.1f %%) %6.0f ms %6d\n", kind, planted, found,
-                    100.0 * found / planted, double(ms) / perKind, oldFound, 100.0 * oldFound / planted,
+        std::printf("%-15s %8d | %6d (%5.1f %%) %6.0f ms %5d | %6d (%5.1f %%) %6.0f ms %6d\n", kind, planted, found,
+                    100.0 * found / planted, double(ms) / perKind, duplicates, oldFound, 100.0 * oldFound / planted,
                     double(oldMs) / std::max(1, perKind - aborts), aborts);
         totals[0] += planted, totals[1] += found, totals[2] += oldFound, totals[3] += aborts;
     }
-    std::printf("%-15s %8d | %6d (%5.1f %%)           | %6d (%5.1f %%) %6d\n", "all", totals[0], totals[1],
+    std::printf("%-15s %8d | %6d (%5.1f %%)                 | %6d (%5.1f %%) %6d\n", "all", totals[0], totals[1],
                 100.0 * totals[1] / totals[0], totals[2], 100.0 * totals[2] / totals[0], totals[3]);
     return 0;
 }

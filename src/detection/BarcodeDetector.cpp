@@ -14,10 +14,6 @@ namespace pardella {
 
 namespace {
 
-// Two readings of one linear code from neighbouring bands may lie this far apart along
-// the bars (see readLinearCodes).
-constexpr int linearBandHeight = 192;
-
 struct PixelBox {
     int left, top, right, bottom; // inclusive
 };
@@ -156,11 +152,13 @@ bool isLinear(ZXing::BarcodeFormat format)
 }
 
 // Adds a reading unless the same symbol is already there: same format and text, and boxes
-// that overlap or, for linear codes read in neighbouring bands, touch along the bars. The
-// boxes of one symbol are joined.
-void addReading(std::vector<Reading>& readings, Reading r)
+// that overlap or, for readings of one linear code from different bands, lie apart by less
+// than a band (`reach`) or the code's length, whichever is more (bars are never taller
+// than that). The boxes of one symbol are joined.
+void addReading(std::vector<Reading>& readings, Reading r, int reach = 0)
 {
-    const int reach = isLinear(r.format) ? linearBandHeight : 0;
+    if (reach > 0)
+        reach = std::max({reach, r.box.right - r.box.left, r.box.bottom - r.box.top});
     for (Reading& known : readings) {
         if (known.format != r.format || known.text != r.text)
             continue;
@@ -251,7 +249,7 @@ void readLinearCodes(const ZXing::ImageView& view, std::vector<Reading>& reading
                         const int u = p.x, v = std::clamp(p.y + top, 0, height - 1); // in the turned view
                         p = upright ? ZXing::PointI{v, H - 1 - u} : ZXing::PointI{u, v};
                     }
-                    addReading(readings, {r.format(), r.text(), payloadOf(r), boundsOf(pos)});
+                    addReading(readings, {r.format(), r.text(), payloadOf(r), boundsOf(pos)}, band);
                 }
                 if (!found)
                     break;
