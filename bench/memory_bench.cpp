@@ -5,6 +5,8 @@
 //   memory_bench [--sizes 12,256] [--no-detect] [--format png|jpeg]
 //   memory_bench --batch FILE   one batch item (detection on, PNG) from FILE instead, written
 //                               into PARDELLA_BENCH_OUT when that is set
+//   memory_bench --editor       the editor model instead, as a user drives it: open the file
+//                               (preview and size estimate start), detect, export as PNG
 // Sizes are in megapixels: 12 is a 4000 x 3000 photo, 256 a 16384 x 16384 image (the largest
 // the loader accepts). The source is a JPEG photo-like page with text and a QR code,
 // written by a child process of its own so that making it counts nowhere.
@@ -16,18 +18,24 @@
 #include "imaging/ImageEncoder.h"
 #include "imaging/ImageLoader.h"
 #include "imaging/RedactionRenderer.h"
+#include "model/PardellaViewModel.h"
+#include "desktop/ThreadPoolScheduler.h"
 #include "sheets/BatchProcessor.h"
 
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QUrl>
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -138,6 +146,63 @@ void measure(const QString& path, bool detect, bool jpeg)
                 start);
 }
 
+class MemoryPreferences final : public PreferenceStore {
+public:
+    std::optional<QByteArray> readBytes(const QString&) override { return std::nullopt; }
+    std::optional<QStringList> readStringList(const QString&) override { return std::nullopt; }
+    void writeBytes(const QString&, const QByteArray&) override {}
+    void writeStringList(const QString&, const QStringList&) override {}
+    void remove(const QString&) override {}
+};
+
+class SaveTo final : public DesktopServices {
+public:
+    explicit SaveTo(QString path) : path_(std::move(path)) {}
+    std::optional<QString> chooseImageToOpen() override { return std::nullopt; }
+    std::optional<QString> chooseSaveLocation(const QString&, const QString&) override { return path_; }
+    std::optional<QByteArray> clipboardData(const QString&) override { return std::nullopt; }
+    std::optional<QImage> clipboardImage() override { return std::nullopt; }
+    void setClipboardData(const QByteArray&, const QString&) override {}
+    void openWebPage(const QUrl&) override {}
+
+private:
+    QString path_;
+};
+
+template <typename Done>
+void waitUntil(Done done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 30 * 60 * 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+void measureEditor(const QString& source, const QString& out)
+{
+    QElapsedTimer clock;
+    clock.start();
+    {
+        PardellaViewModel model(ModelServices{std::make_shared<ThreadPoolScheduler>(), nullptr, nullptr,
+                                              std::make_shared<MemoryPreferences>(), std::make_shared<SaveTo>(out)});
+        CategorySet categories = defaultEnabledCategories();
+        categories.insert(SensitiveCategory::face);
+        model.setEnabledCategories(categories);
+        model.handleOpenURL(QUrl::fromLocalFile(source));
+        const double afterOpen = residentPeakMB();
+        model.runDetection(); // at once, while the preview and the size estimate are at work
+        waitUntil([&] { return !model.isDetecting(); });
+        const double afterDetect = residentPeakMB();
+        waitUntil([&] { return !model.isCalculatingSize() && !model.isRendering(); });
+        model.exportCleanImage();
+        waitUntil([&] { return !model.isWorkingOnExport(); });
+        std::printf("editor: %d x %d, %zu regions | peak after open %.0f, detect %.0f, export %.0f MB | %.1f s | %s\n",
+                    model.baseImage().width(), model.baseImage().height(), model.regions().size(), afterOpen,
+                    afterDetect, residentPeakMB(), clock.elapsed() / 1000.0,
+                    model.statusBanner().value_or(QString()).toUtf8().constData());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -185,12 +250,20 @@ int main(int argc, char** argv)
         std::printf("the batch process ended with %d\n", code);
         return 0;
     }
+    const bool editor = std::any_of(argv + 1, argv + argc, [](const char* a) { return QByteArray(a) == "--editor"; });
     for (int mp : sizes) {
         const QString path = dir.filePath(QStringLiteral("source-%1.jpg").arg(mp));
         inChild([&] {
             QGuiApplication app(argc, argv);
             writeSource(path, sizeFor(mp));
         });
+        if (editor) {
+            inChild([&] {
+                QGuiApplication app(argc, argv);
+                measureEditor(path, dir.filePath(QStringLiteral("out-%1.png").arg(mp)));
+            });
+            continue;
+        }
         const int code = inChild([&] {
             QGuiApplication app(argc, argv);
             try {
