@@ -12,6 +12,10 @@ ThreadPoolScheduler::ThreadPoolScheduler() : context_(std::make_unique<QObject>(
 {
     utilityPool_.setMaxThreadCount(2);
     utilityPool_.setThreadPriority(QThread::LowPriority);
+    // Threads once made are kept: a pool that ends idle threads makes them again later, and
+    // a task whose thread cannot be made then (memory taken by a huge image) is never run.
+    userPool_.setExpiryTimeout(-1);
+    utilityPool_.setExpiryTimeout(-1);
 }
 
 ThreadPoolScheduler::~ThreadPoolScheduler()

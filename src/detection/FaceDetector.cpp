@@ -4,10 +4,10 @@
 #include "ModelLocation.h"
 
 #include <QFileInfo>
-#include <QPainter>
 
 #include <opencv2/core.hpp>
 #include <opencv2/dnn.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <new>
@@ -199,6 +199,42 @@ FaceDetector::~FaceDetector() { delete impl_; }
 
 namespace {
 
+// The pixels of `window` of `image` (RGB888 or canonical RGBA premultiplied), reduced by
+// area averaging into `target` of the RGB888 `input` and laid on white. Works on the
+// image's own bytes: no copy of the image or of the window is made.
+void scaleOnWhite(const QImage& image, const QRect& window, QImage& input, const QRect& target)
+{
+    const bool rgb = image.format() == QImage::Format_RGB888;
+    const cv::Mat whole(image.height(), image.width(), rgb ? CV_8UC3 : CV_8UC4, const_cast<uchar*>(image.constBits()),
+                        size_t(image.bytesPerLine()));
+    const cv::Mat part = whole(cv::Rect(window.x(), window.y(), window.width(), window.height()));
+    cv::Mat small;
+    try {
+        const bool reducing = target.width() <= window.width() && target.height() <= window.height();
+        cv::resize(part, small, cv::Size(target.width(), target.height()), 0, 0,
+                   reducing ? cv::INTER_AREA : cv::INTER_LINEAR);
+    } catch (const cv::Exception&) {
+        throw std::bad_alloc(); // never report "no face" for a window that was not searched
+    }
+    for (int y = 0; y < small.rows; ++y) {
+        const uchar* p = small.ptr<uchar>(y);
+        uchar* out = input.scanLine(target.y() + y) + 3 * target.x();
+        for (int x = 0; x < small.cols; ++x) {
+            if (rgb) {
+                out[0] = p[0], out[1] = p[1], out[2] = p[2];
+                p += 3;
+            } else {
+                const int white = 255 - p[3]; // premultiplied over white: c + (255 - a)
+                out[0] = uchar(std::min(255, p[0] + white));
+                out[1] = uchar(std::min(255, p[1] + white));
+                out[2] = uchar(std::min(255, p[2] + white));
+                p += 4;
+            }
+            out += 3;
+        }
+    }
+}
+
 // Candidates of one window of the image (its pixels, origin top left), in image pixels.
 std::vector<blazeface::Candidate> runWindow(cv::dnn::Net& net, const QImage& image, const QRect& window)
 {
@@ -211,16 +247,10 @@ std::vector<blazeface::Candidate> runWindow(cv::dnn::Net& net, const QImage& ima
     const int ox = (inputSize - sw) / 2;
     const int oy = (inputSize - sh) / 2;
     QImage input(inputSize, inputSize, QImage::Format_RGB888);
+    if (input.isNull())
+        throw std::bad_alloc();
     input.fill(Qt::black);
-    {
-        const QImage part = window == image.rect() ? image : image.copy(window);
-        const QImage small = part.scaled(sw, sh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        if (small.isNull())
-            throw std::bad_alloc(); // never report "no face" for a window that was not searched
-        QPainter p(&input);
-        p.fillRect(ox, oy, sw, sh, Qt::white);
-        p.drawImage(ox, oy, small);
-    }
+    scaleOnWhite(image, window, input, QRect(ox, oy, sw, sh));
 
     int dims[] = {1, inputSize, inputSize, 3};
     cv::Mat blob(4, dims, CV_32F);
@@ -324,17 +354,13 @@ std::vector<DetectedFace> FaceDetector::detect(const QImage& image) const
         return out;
     using namespace blazeface;
 
-    // The whole image finds large faces; on big images, tiles find the small ones too.
-    const QImage rgb = image.hasAlphaChannel() ? [&] {
-        QImage flat(image.size(), QImage::Format_RGB888);
-        if (flat.isNull())
-            throw std::bad_alloc();
-        flat.fill(Qt::white);
-        QPainter p(&flat);
-        p.drawImage(0, 0, image);
-        return flat;
-    }()
-                                               : image;
+    // The whole image finds large faces; on big images, tiles find the small ones too. Each
+    // window is reduced straight from the image's bytes (transparency laid on white there).
+    const bool direct = image.format() == QImage::Format_RGB888 ||
+                        image.format() == QImage::Format_RGBA8888_Premultiplied;
+    const QImage rgb = direct ? image : image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    if (rgb.isNull())
+        throw std::bad_alloc();
     BorrowedNet borrowed(impl_->path);
     std::vector<Candidate> candidates;
     for (const QRect& window : windows(rgb.size())) {

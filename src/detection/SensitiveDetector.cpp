@@ -5,29 +5,62 @@
 #include "TextRecognizer.h"
 #include "imaging/Geometry.h"
 
-#include <QPainter>
-
 #include <algorithm>
 #include <new>
 #include <exception>
 #include <future>
+#include <system_error>
 
 namespace pardella {
 
 namespace {
 
-// One flattened copy for the barcode and face detectors: transparency laid on white.
-QImage flattenedRgb(const QImage& image)
+// The barcode reader's input: luminance of the image laid on white, one byte per pixel and
+// the only full-size copy the non-text detectors make.
+QImage greyOnWhite(const QImage& image)
 {
-    if (!image.hasAlphaChannel())
-        return image.convertToFormat(QImage::Format_RGB888);
-    QImage flat(image.size(), QImage::Format_RGB888);
-    flat.fill(Qt::white);
-    QPainter p(&flat);
-    p.drawImage(0, 0, image);
-    p.end();
-    return flat;
+    if (image.format() == QImage::Format_Grayscale8)
+        return image;
+    const QImage src = image.format() == QImage::Format_RGBA8888_Premultiplied ||
+                               image.format() == QImage::Format_RGBX8888
+                           ? image
+                           : image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    QImage grey(src.size(), QImage::Format_Grayscale8);
+    if (src.isNull() || grey.isNull())
+        throw std::bad_alloc(); // a copy that could not be made must not read as "nothing found"
+    for (int y = 0; y < src.height(); ++y) {
+        const uchar* p = src.constScanLine(y);
+        uchar* out = grey.scanLine(y);
+        for (int x = 0; x < src.width(); ++x, p += 4) {
+            const unsigned white = 255u - p[3]; // premultiplied colour over white: c + (255 - a)
+            out[x] = uchar(((p[0] + white) * 77u + (p[1] + white) * 150u + (p[2] + white) * 29u + 128u) >> 8);
+        }
+    }
+    return grey;
 }
+
+// Runs `work` on a thread of its own, or on the calling thread when no thread can be had
+// (the limits of the process are reached): the pass gets slower, never fails for it.
+template <typename Work>
+auto beside(const Work& work) -> std::future<decltype(work())>
+{
+    try {
+        return std::async(std::launch::async, work);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, work);
+    }
+}
+
+// Images above this many pixels run their detectors one after the other instead of side by
+// side, so that the working copies of the text recogniser and of the barcode reader are
+// never held at once next to an image of hundreds of megabytes.
+constexpr qint64 concurrentPassPixels = qint64(48) * 1000 * 1000;
+
+// Faces inside a decoded code that score below this are taken for answers of the network
+// to the code's finder patterns. Measured on QR codes of three error-correction levels and
+// four sizes, alone on a page: at most 0.50 (the network's own threshold); real faces drawn
+// into the middle of a code that still reads, as avatar contact codes are made: 0.83-0.89.
+constexpr float weakFaceInCodeScore = 0.7f;
 
 } // namespace
 
@@ -74,25 +107,22 @@ DetectionSnapshot performPass(const QImage& image, const RecognitionSettings& se
     const FaceDetector faceDetector(settings.faceModelPath.value_or(defaultFaceModelPath()));
     const QStringList languages = settings.preferredLanguages.value_or(systemPreferredLanguages());
 
-    // Barcodes and faces run beside the text recogniser, on one flattened copy made off the
-    // calling thread. Each future is awaited before anything leaves this function, so no
-    // detector outlives the pass.
+    // Barcodes and faces run beside the text recogniser (one after the other on very large
+    // images). Each future is awaited before anything leaves this function, so no detector
+    // outlives the pass.
     struct NonText {
         std::vector<DetectedBarcode> barcodes;
         std::vector<DetectedFace> faces;
     };
-    auto nonText = std::async(std::launch::async, [&image, &faceDetector] {
-        const QImage flat = flattenedRgb(image);
-        if (flat.isNull())
-            throw std::bad_alloc(); // a copy that could not be made must not read as "nothing found"
-        auto faces = std::async(std::launch::async, [&flat, &faceDetector] { return faceDetector.detect(flat); });
+    const bool sideBySide = qint64(image.width()) * image.height() <= concurrentPassPixels;
+    const auto findNonText = [&image, &faceDetector, sideBySide] {
+        const auto findFaces = [&image, &faceDetector] { return faceDetector.detect(image); };
+        std::future<std::vector<DetectedFace>> faces =
+            sideBySide ? beside(findFaces) : std::async(std::launch::deferred, findFaces);
         NonText found;
         std::exception_ptr barcodeError;
         try {
-            const QImage grey = flat.convertToFormat(QImage::Format_Grayscale8);
-            if (grey.isNull())
-                throw std::bad_alloc();
-            found.barcodes = detectBarcodes(grey);
+            found.barcodes = detectBarcodes(greyOnWhite(image));
         } catch (...) {
             barcodeError = std::current_exception();
         }
@@ -100,7 +130,8 @@ DetectionSnapshot performPass(const QImage& image, const RecognitionSettings& se
         if (barcodeError)
             std::rethrow_exception(barcodeError);
         return found;
-    });
+    };
+    std::future<NonText> nonText = sideBySide ? beside(findNonText) : std::async(std::launch::deferred, findNonText);
 
     std::vector<RecognizedLine> lines;
     std::exception_ptr textError;
@@ -124,11 +155,12 @@ DetectionSnapshot performPass(const QImage& image, const RecognitionSettings& se
     if (nonTextError)
         std::rethrow_exception(nonTextError);
 
-    // The face network answers weakly to the finder patterns of QR codes; a face cannot
-    // sit inside a symbol that was decoded.
+    // The face network answers weakly to the finder patterns of QR codes; a weak face inside
+    // a decoded symbol is one of those, a strong one a real face drawn into the code.
     foundFaces.erase(std::remove_if(foundFaces.begin(), foundFaces.end(),
                                     [&](const DetectedFace& f) {
-                                        return std::any_of(foundBarcodes.begin(), foundBarcodes.end(),
+                                        return f.score < weakFaceInCodeScore &&
+                                               std::any_of(foundBarcodes.begin(), foundBarcodes.end(),
                                                            [&](const DetectedBarcode& b) {
                                                                return b.box.normalized().contains(f.box.center());
                                                            });

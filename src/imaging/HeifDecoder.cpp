@@ -4,6 +4,9 @@
 
 #include <libheif/heif.h>
 
+#include <QColorSpace>
+#include <QPointF>
+
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -50,6 +53,52 @@ QByteArray exifBlockOf(const heif_image_handle* handle)
     if (tiff.startsWith(QByteArray("Exif\0\0", 6)))
         tiff.remove(0, 6);
     return tiff;
+}
+
+// The colour space the image states: its ICC profile when it has one, else the colour
+// description (nclx) of the container; none when neither says anything beyond sRGB. Phones
+// write Display P3 this way.
+QColorSpace colourSpaceOf(const heif_image_handle* handle)
+{
+    const size_t iccSize = heif_image_handle_get_raw_color_profile_size(handle);
+    if (iccSize > 0 && iccSize < size_t(16) * 1024 * 1024) {
+        QByteArray icc(qsizetype(iccSize), Qt::Uninitialized);
+        if (heif_image_handle_get_raw_color_profile(handle, icc.data()).code == heif_error_Ok) {
+            const QColorSpace space = QColorSpace::fromIccProfile(icc);
+            if (space.isValid())
+                return space;
+        }
+    }
+    heif_color_profile_nclx* nclx = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx)
+        return {};
+    std::unique_ptr<heif_color_profile_nclx, void (*)(heif_color_profile_nclx*)> guard(nclx,
+                                                                                      heif_nclx_color_profile_free);
+    const heif_color_primaries primaries = nclx->color_primaries;
+    if (primaries == heif_color_primaries_unspecified || primaries == heif_color_primaries_ITU_R_BT_709_5)
+        return {}; // sRGB's own primaries
+    QColorSpace::TransferFunction transfer = QColorSpace::TransferFunction::SRgb;
+    float gamma = 0;
+    switch (nclx->transfer_characteristics) {
+    case heif_transfer_characteristic_linear:
+        transfer = QColorSpace::TransferFunction::Linear;
+        break;
+    case heif_transfer_characteristic_ITU_R_BT_470_6_System_M:
+        transfer = QColorSpace::TransferFunction::Gamma;
+        gamma = 2.2f;
+        break;
+    case heif_transfer_characteristic_ITU_R_BT_470_6_System_B_G:
+        transfer = QColorSpace::TransferFunction::Gamma;
+        gamma = 2.8f;
+        break;
+    default:
+        break; // sRGB, and the video curves close to it
+    }
+    const QColorSpace space(QPointF(nclx->color_primary_white_x, nclx->color_primary_white_y),
+                            QPointF(nclx->color_primary_red_x, nclx->color_primary_red_y),
+                            QPointF(nclx->color_primary_green_x, nclx->color_primary_green_y),
+                            QPointF(nclx->color_primary_blue_x, nclx->color_primary_blue_y), transfer, gamma);
+    return space.isValid() ? space : QColorSpace();
 }
 
 } // namespace
@@ -113,6 +162,10 @@ Picture decodePrimary(const QByteArray& bytes, qint64 maxPixels)
         fail();
     for (int y = 0; y < outH; ++y)
         std::memcpy(out.scanLine(y), plane + qint64(y) * stride, size_t(outW) * 4);
+    image.reset(); // the decoded planes are no longer needed
+    const QColorSpace space = colourSpaceOf(handle.get());
+    if (space.isValid())
+        out.setColorSpace(space); // converted to sRGB with the other formats' profiles
     return Picture{std::move(out), exifBlockOf(handle.get())};
 }
 

@@ -6,12 +6,17 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageReader>
+#include <QThreadPool>
 
 #include <opencv2/core.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 namespace pardella {
 namespace {
@@ -22,6 +27,50 @@ namespace {
 constexpr qint64 maxDecodedBytes = qint64(1024) * 1024 * 1024;
 constexpr qint64 maxDecodedPixels = maxDecodedBytes / 4;
 
+// OpenCV's thread pool creates its worker threads the first time parallel work asks for
+// them, and a worker that cannot be created then (the address space taken by a huge image)
+// ends the whole process from inside the pool, where no caller can catch it. So the
+// workers are all made here, before the first image takes any memory: each chunk waits
+// (a moment at most) until every worker has taken one.
+void startParallelWorkers()
+{
+    const int workers = std::max(1, cv::getNumThreads());
+    std::atomic<int> arrived{0};
+    try {
+        cv::parallel_for_(
+            cv::Range(0, workers),
+            [&](const cv::Range& range) {
+                arrived += range.size();
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+                while (arrived.load() < workers && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+            },
+            workers);
+    } catch (const cv::Exception&) {
+    }
+}
+
+// Qt converts and scales large images on its global thread pool and waits for the pieces;
+// a piece whose thread cannot be created is never run, and the wait never ends. Its threads
+// are made now and kept (they would otherwise be ended after half a minute of idling and
+// made again later, when memory may be short).
+void startQtWorkers()
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (!pool)
+        return;
+    pool->setExpiryTimeout(-1);
+    const int workers = std::max(1, pool->maxThreadCount());
+    auto arrived = std::make_shared<std::atomic<int>>(0);
+    for (int i = 0; i < workers; ++i)
+        pool->start([arrived, workers] {
+            ++*arrived;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+            while (arrived->load() < workers && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        });
+}
+
 void initializeOnce()
 {
     static std::once_flag once;
@@ -29,6 +78,8 @@ void initializeOnce()
         // Qt's own limit is in megabytes of its decoding format; keep it in line with ours.
         QImageReader::setAllocationLimit(int(maxDecodedBytes / (1024 * 1024)));
         metadata::initializeOnce();
+        startParallelWorkers();
+        startQtWorkers();
     });
 }
 
@@ -116,6 +167,22 @@ void remap(const QImage& src, QImage& dst, const SourceMap& m)
     });
 }
 
+// The same pixels under a fresh image header that carries no text, colour space or
+// resolution: the buffer is shared, not copied, and freed with the last header.
+QImage withoutExtras(QImage image)
+{
+    auto* keeper = new QImage(std::move(image));
+    uchar* bits = keeper->bits(); // the keeper is its only owner: no copy is made here
+    QImage out(bits, keeper->width(), keeper->height(), keeper->bytesPerLine(), keeper->format(),
+               [](void* owned) { delete static_cast<QImage*>(owned); }, keeper);
+    if (out.isNull()) {
+        QImage copy = pixelsOnly(*keeper);
+        delete keeper;
+        return copy;
+    }
+    return out;
+}
+
 } // namespace
 
 const ImageMetadataReport& ImageMetadataReport::empty()
@@ -124,30 +191,30 @@ const ImageMetadataReport& ImageMetadataReport::empty()
     return report;
 }
 
-QImage toCanonical(const QImage& image)
+QImage toCanonical(QImage image)
 {
     if (image.isNull())
         return image;
-    QImage out = image;
-    const QColorSpace cs = out.colorSpace();
+    // Converted in place where Qt can (an image handed over with std::move is not copied).
+    const QColorSpace cs = image.colorSpace();
     if (cs.isValid() && cs != QColorSpace(QColorSpace::SRgb)) {
-        if (out.format() != QImage::Format_ARGB32 && out.format() != QImage::Format_RGB32)
-            out = out.convertToFormat(out.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-        out.convertToColorSpace(QColorSpace::SRgb);
+        if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_RGB32)
+            image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        image.convertToColorSpace(QColorSpace::SRgb);
     }
-    if (out.format() != canonicalFormat)
-        out = out.convertToFormat(canonicalFormat);
-    if (out.isNull())
-        return out;
+    if (image.format() != canonicalFormat)
+        image.convertTo(canonicalFormat);
+    if (image.isNull())
+        return image;
     // Text chunks and comments of the source travel with a QImage and would be written
     // out again by Qt's writers; the source's profile and resolution are not ours either.
-    if (!out.textKeys().isEmpty() || out.colorSpace().isValid())
-        return pixelsOnly(out);
-    if (out.dotsPerMeterX() != defaultDotsPerMeter() || out.dotsPerMeterY() != defaultDotsPerMeter()) {
-        out.setDotsPerMeterX(defaultDotsPerMeter());
-        out.setDotsPerMeterY(defaultDotsPerMeter());
+    if (!image.textKeys().isEmpty() || image.colorSpace().isValid())
+        return withoutExtras(std::move(image));
+    if (image.dotsPerMeterX() != defaultDotsPerMeter() || image.dotsPerMeterY() != defaultDotsPerMeter()) {
+        image.setDotsPerMeterX(defaultDotsPerMeter());
+        image.setDotsPerMeterY(defaultDotsPerMeter());
     }
-    return out;
+    return image;
 }
 
 QImage normalizeOrientation(const QImage& image, std::uint32_t orientation)
@@ -209,8 +276,7 @@ LoadedImage decodeLoadedImage(const QByteArray& bytes)
         containerRotates ? metadata::readExifBlock(heifExif) : metadata::readFileMetadata(bytes);
     const std::uint32_t orientation = meta.orientation.value_or(containerRotates ? 1 : readerOrientation);
 
-    QImage upright = toCanonical(decoded);
-    decoded = QImage();
+    QImage upright = toCanonical(std::move(decoded));
     if (upright.isNull())
         fail(PardellaImageError::decodingFailed);
     if (!containerRotates)

@@ -47,7 +47,8 @@ LoadedImage loadedImageFromQImage(const QImage& image);
 QImage normalizeOrientation(const QImage& image, std::uint32_t orientation);
 
 // The canonical pixel format (RGBA premultiplied, sRGB) without any text, colour space
-// or resolution carried over from a source. Null stays null.
-QImage toCanonical(const QImage& image);
+// or resolution carried over from a source. Null stays null. Hand the image over
+// (std::move) to have it converted in place where the formats allow.
+QImage toCanonical(QImage image);
 
 } // namespace pardella

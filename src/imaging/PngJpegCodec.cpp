@@ -290,6 +290,8 @@ QByteArray writePng(const QImage& image)
 QByteArray writeJpeg(const QImage& image, double quality)
 {
     checkInput(image);
+    if (image.width() > jpegMaxDimension || image.height() > jpegMaxDimension)
+        throw ImageFailure(PardellaImageError::exceedsJpegLimit);
     std::vector<uchar> row(size_t(image.width()) * 4);
     QByteArray out;
     throwFor(writeJpegRows(image, linearScaleFactor(quality), out, row.data()));

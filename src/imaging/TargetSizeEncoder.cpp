@@ -36,6 +36,17 @@ int scaledSide(int n, double s)
     return std::max(1, int(std::floor(exact + 1e-9)));
 }
 
+bool isOpaque(const QImage& canonical)
+{
+    for (int y = 0; y < canonical.height(); ++y) {
+        const uchar* p = canonical.constScanLine(y);
+        for (int x = 0; x < canonical.width(); ++x)
+            if (p[4 * x + 3] != 255)
+                return false;
+    }
+    return true;
+}
+
 QImage workingImage(const QImage& source, int width, int height, bool sharpenIt)
 {
     QImage work = scaling::resized(source, width, height);
@@ -84,7 +95,17 @@ TargetSizeResult encodeToTargetSize(const QImage& image, qint64 targetBytes, boo
     for (std::size_t i = 0; i < scaleLadder.size(); ++i) {
         checkCancel(stop);
         const double s = std::max(scaleLadder[i], floorScale);
-        const QImage work = workingImage(source, scaledSide(W, s), scaledSide(H, s), sharpen && s < 1);
+        const int w = scaledSide(W, s), h = scaledSide(H, s);
+        // A step too large for a JPEG file is passed over like one whose bytes do not fit.
+        if (w > jpegMaxDimension || h > jpegMaxDimension) {
+            if (i + 1 < scaleLadder.size())
+                continue;
+            throw ImageFailure(PardellaImageError::exceedsJpegLimit);
+        }
+        // At full size an opaque image is its own working image (white backing changes
+        // nothing): no full-size copy is made.
+        const bool asIs = s == 1.0 && isOpaque(source);
+        const QImage work = asIs ? source : workingImage(source, w, h, sharpen && s < 1);
 
         QByteArray bytes = encode(work, firstQuality);
         if (bytes.size() <= targetBytes)

@@ -210,6 +210,8 @@ const char* description(PardellaImageError e)
     case PardellaImageError::normalizationFailed: return "The image orientation could not be corrected.";
     case PardellaImageError::destinationFailed: return "The image encoder could not be created.";
     case PardellaImageError::finalizationFailed: return "The image could not be encoded.";
+    case PardellaImageError::exceedsJpegLimit:
+        return "图片的宽或高超过 JPEG 格式的上限 65500 像素，无法存为 JPEG；请改用 PNG 导出，或缩小尺寸后再导出。";
     }
     return "";
 }

@@ -218,7 +218,12 @@ enum class PardellaImageError {
     normalizationFailed,
     destinationFailed,
     finalizationFailed,
+    // The image is wider or taller than a JPEG file can hold (jpegMaxDimension).
+    exceedsJpegLimit,
 };
+
+// Largest width or height a JPEG file holds (libjpeg's limit).
+inline constexpr int jpegMaxDimension = 65500;
 
 enum class RedactionRenderError {
     filterUnavailable,

@@ -35,7 +35,7 @@ inline void capture(Outcome<T>& outcome, F&& body)
     }
 }
 
-inline QString describe(const std::exception_ptr& error) { return describeError(error, QStringLiteral("unknown error")); }
+inline QString describe(const std::exception_ptr& error) { return describeError(error, QStringLiteral("未知错误")); }
 
 inline bool isCancellation(const std::exception_ptr& error)
 {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <new>
 #include <stdexcept>
 
 namespace pardella {
@@ -89,6 +90,8 @@ QString describeError(const std::exception_ptr& error, const QString& unknownTex
         std::rethrow_exception(error);
     } catch (const DetectionError& e) {
         return e.message();
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("内存不足，无法完成此操作。");
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {

@@ -144,20 +144,24 @@ public:
     bool isTargetSizeActive() const { return limitExportSize_; }
     ExportFormat currentExportFormat() const;
 
+    // Operations take their arguments by value: a caller may pass a value that refers into
+    // the model's own state (`removeRegion(model.regions()[0].id)`), which the operation
+    // itself replaces before it is done with the argument.
+
     // --- Image input -----------------------------------------------------------------
     void openImage();
-    void handleOpenURL(const QUrl& url);
+    void handleOpenURL(QUrl url);
     void pasteImage();
-    void loadImageData(const QByteArray& bytes);
-    void loadComposedSheet(const QImage& image);
-    void applyLoadedImage(const LoadedImage& loaded);
+    void loadImageData(QByteArray bytes);
+    void loadComposedSheet(QImage image);
+    void applyLoadedImage(LoadedImage loaded);
 
     // --- Region editing --------------------------------------------------------------
-    void addManualRegion(const QRectF& rect);
-    void updateRegionRect(const QUuid& id, const QRectF& rect);
-    void toggleRegion(const QUuid& id);
+    void addManualRegion(QRectF rect);
+    void updateRegionRect(QUuid id, QRectF rect);
+    void toggleRegion(QUuid id);
     void setAllRegionsEnabled(bool enabled);
-    void removeRegion(const QUuid& id);
+    void removeRegion(QUuid id);
     void undoLastManualRegion();
     void removeAllManualRegions();
     void selectStyle(RedactionStyle style);
@@ -240,15 +244,15 @@ private:
     void persistWatermarkTemplates();
     void persistCustomKeywords();
     void clampTargetKB();
-    void showBanner(const QString& text) { setStatusBanner(text); }
+    void showBanner(QString text) { setStatusBanner(std::move(text)); }
     void invalidateExport();
     void startEstimateEncoding(const TaskHandle& task, const std::shared_ptr<const EstimateRequest>& request);
     void beginExportTask();
     void endExportTask();
-    std::optional<QString> writeExportFile(const QString& path, const QByteArray& bytes);
+    std::optional<QString> writeExportFile(const QString& path, QByteArray bytes);
     qint64 currentByteBudget() const { return byteBudget(targetKB_); }
     double exportScaleFactor() const { return rawValue(exportScale_); }
-    void readAndLoadFile(const QString& path);
+    void readAndLoadFile(QString path);
 
     ModelServices services_;
 

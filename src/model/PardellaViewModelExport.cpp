@@ -3,8 +3,9 @@
 
 #include "ModelInternals.h"
 
+#include "imaging/FileAccess.h"
+
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -27,20 +28,16 @@ void PardellaViewModel::endExportTask()
     setIsWorkingOnExport(exportTasksInFlight_ > 0);
 }
 
-// Written to a temporary file and renamed into place, so a failed write never damages the
-// file being replaced.
-std::optional<QString> PardellaViewModel::writeExportFile(const QString& path, const QByteArray& bytes)
+// Written through a temporary file renamed into place, so a failed write never damages the
+// file being replaced; a folder that refuses the temporary file while the chosen file is
+// writable gets the bytes written into the file directly (writeFileReplacing).
+std::optional<QString> PardellaViewModel::writeExportFile(const QString& path, QByteArray bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
+    try {
+        writeFileReplacing(path, bytes);
+    } catch (const FileError& e) {
+        return e.message();
     }
-    if (!file.commit())
-        return file.errorString();
     return std::nullopt;
 }
 

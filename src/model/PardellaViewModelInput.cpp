@@ -3,10 +3,9 @@
 
 #include "ModelInternals.h"
 
+#include "imaging/FileAccess.h"
 #include "imaging/Geometry.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -26,29 +25,27 @@ void PardellaViewModel::openImage()
     readAndLoadFile(*path);
 }
 
-void PardellaViewModel::handleOpenURL(const QUrl& url)
+void PardellaViewModel::handleOpenURL(QUrl url)
 {
     readAndLoadFile(url.isLocalFile() ? url.toLocalFile() : url.toString());
 }
 
 // Files chosen or handed over by the desktop are read at once; there is no per-file access
-// grant to open or close on this platform.
-void PardellaViewModel::readAndLoadFile(const QString& path)
+// grant to open or close on this platform. Only regular files are read (a FIFO or device
+// would block or never end), and no more than the largest image the decoder accepts.
+void PardellaViewModel::readAndLoadFile(QString path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        showBanner(QStringLiteral("无法打开图片：") + file.errorString());
+    QByteArray bytes;
+    try {
+        bytes = readImageFile(path);
+    } catch (...) {
+        showBanner(QStringLiteral("无法打开图片：") + describe(std::current_exception()));
         return;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        showBanner(QStringLiteral("无法打开图片：") + file.errorString());
-        return;
-    }
-    file.close();
     try {
         LoadedImage loaded = services_.imaging->decode(bytes);
-        applyLoadedImage(loaded);
+        bytes = QByteArray();
+        applyLoadedImage(std::move(loaded));
     } catch (...) {
         showBanner(QStringLiteral("无法打开图片：") + describe(std::current_exception()));
     }
@@ -75,7 +72,7 @@ void PardellaViewModel::pasteImage()
     }
 }
 
-void PardellaViewModel::loadImageData(const QByteArray& bytes)
+void PardellaViewModel::loadImageData(QByteArray bytes)
 {
     try {
         LoadedImage loaded = services_.imaging->decode(bytes);
@@ -85,7 +82,7 @@ void PardellaViewModel::loadImageData(const QByteArray& bytes)
     }
 }
 
-void PardellaViewModel::loadComposedSheet(const QImage& image)
+void PardellaViewModel::loadComposedSheet(QImage image)
 {
     QByteArray bytes;
     try {
@@ -97,10 +94,10 @@ void PardellaViewModel::loadComposedSheet(const QImage& image)
     loadImageData(bytes);
 }
 
-void PardellaViewModel::applyLoadedImage(const LoadedImage& loaded)
+void PardellaViewModel::applyLoadedImage(LoadedImage loaded)
 {
     setOriginalByteCount(loaded.originalByteCount);
-    setBaseImage(loaded.image);
+    setBaseImage(std::move(loaded.image));
     previewBaseImage_ = downscaledImage(baseImage_, previewPixelLimit);
     setMetadataReport(loaded.metadataReport);
 
@@ -122,7 +119,7 @@ void PardellaViewModel::applyLoadedImage(const LoadedImage& loaded)
 // ---------------------------------------------------------------------------
 // Region editing
 
-void PardellaViewModel::addManualRegion(const QRectF& rect)
+void PardellaViewModel::addManualRegion(QRectF rect)
 {
     const double minWidth = baseImage_.isNull() ? 0.002 : 4.0 / baseImage_.width();
     const double minHeight = baseImage_.isNull() ? 0.002 : 4.0 / baseImage_.height();
@@ -136,7 +133,7 @@ void PardellaViewModel::addManualRegion(const QRectF& rect)
     setCanUndoManual(true);
 }
 
-void PardellaViewModel::updateRegionRect(const QUuid& id, const QRectF& rect)
+void PardellaViewModel::updateRegionRect(QUuid id, QRectF rect)
 {
     auto it = std::find_if(regions_.begin(), regions_.end(), [&](const RedactionRegion& r) { return r.id == id; });
     if (it == regions_.end())
@@ -153,7 +150,7 @@ void PardellaViewModel::updateRegionRect(const QUuid& id, const QRectF& rect)
     setRegions(std::move(next));
 }
 
-void PardellaViewModel::toggleRegion(const QUuid& id)
+void PardellaViewModel::toggleRegion(QUuid id)
 {
     auto it = std::find_if(regions_.begin(), regions_.end(), [&](const RedactionRegion& r) { return r.id == id; });
     if (it == regions_.end())
@@ -174,7 +171,7 @@ void PardellaViewModel::setAllRegionsEnabled(bool enabled)
     }
 }
 
-void PardellaViewModel::removeRegion(const QUuid& id)
+void PardellaViewModel::removeRegion(QUuid id)
 {
     std::vector<RedactionRegion> next;
     for (const RedactionRegion& r : regions_)

@@ -1,6 +1,7 @@
 #include "BatchProcessor.h"
 
 #include "detection/SensitiveDetector.h"
+#include "imaging/FileAccess.h"
 #include "imaging/ImageEncoder.h"
 #include "imaging/ImageLoader.h"
 #include "imaging/RedactionRenderer.h"
@@ -11,7 +12,8 @@
 #include <QFile>
 
 #include <cerrno>
-#include <system_error>
+#include <cstdio>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,102 +29,141 @@ void checkpoint(const std::stop_token& stop)
         throw CancellationError();
 }
 
-[[noreturn]] void throwErrno(int error, const char* what)
+[[noreturn]] void throwWriteError(int error)
 {
-    throw std::system_error(error, std::generic_category(), what);
+    throw FileError(describeWriteError(error), error);
 }
 
-QByteArray readWholeFile(const QString& path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    int fd = -1;
-    do {
-        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        throwErrno(errno, "无法读取源文件");
-
-    QByteArray data;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        data.reserve(qsizetype(info.st_size));
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(fd);
-            throwErrno(error, "无法读取源文件");
-        }
-        if (n == 0)
-            break;
-        data.append(buffer, qsizetype(n));
-    }
-    ::close(fd);
-    return data;
-}
-
-enum class WriteOutcome { written, nameTaken };
-
-// Removes the file this call created, and only that one: if something else has taken the
-// name meanwhile, it is left alone.
-void removeCreated(const QByteArray& native, const struct stat& created, bool haveIdentity)
-{
-    struct stat now {};
-    if (::lstat(native.constData(), &now) != 0)
-        return;
-    if (haveIdentity && (now.st_dev != created.st_dev || now.st_ino != created.st_ino))
-        return;
-    ::unlink(native.constData());
-}
-
-// Creates `path` exclusively (O_EXCL never follows a symlink and fails on any existing
-// entry, file or not) and writes all of `data`. A failure after the create removes the
-// partly written file, so no truncated output is ever left looking finished.
-WriteOutcome writeNewFile(const QString& path, const QByteArray& data)
-{
-    const QByteArray native = QFile::encodeName(path);
-    int fd = -1;
-    do {
-        fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        if (errno == EEXIST)
-            return WriteOutcome::nameTaken;
-        throwErrno(errno, "无法写入输出文件");
-    }
-
-    struct stat created {};
-    const bool haveIdentity = ::fstat(fd, &created) == 0;
-    int error = 0;
-    const char* p = data.constData();
-    qsizetype remaining = data.size();
-    while (remaining > 0) {
-        const ssize_t n = ::write(fd, p, size_t(remaining));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+// The encoded output in a hidden file of its own in the output folder, written, flushed
+// to the disk and closed: only a complete file is ever given its final name. Removed when
+// it is not placed (any failure, a cancellation, a name that never came free).
+class PendingOutput {
+public:
+    PendingOutput(const QString& folder, const QByteArray& data)
+    {
+        path_ = QFile::encodeName(QDir(folder).filePath(QStringLiteral(".pardella-XXXXXX")));
+        const int fd = ::mkostemp(path_.data(), O_CLOEXEC);
+        if (fd < 0)
+            throwWriteError(errno);
+        placed_ = false;
+        // Created owner-only; the output gets the permissions any new file would get.
+        ::fchmod(fd, mode_t(newFileMode()));
+        int error = writeAllBytes(fd, data);
+        bool ok = error == 0;
+        if (ok && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
             error = errno;
-            break;
+            ok = false;
         }
-        if (n == 0) {
-            error = EIO;
-            break;
+        if (::close(fd) != 0 && ok && errno != EINTR) {
+            error = errno;
+            ok = false;
         }
-        p += n;
-        remaining -= n;
+        if (!ok) {
+            ::unlink(path_.constData());
+            placed_ = true; // nothing left to remove
+            throwWriteError(error);
+        }
     }
-    // On Linux the descriptor is released even when close reports EINTR.
-    if (::close(fd) != 0 && error == 0 && errno != EINTR)
-        error = errno;
-    if (error != 0) {
-        removeCreated(native, created, haveIdentity);
-        throwErrno(error, "无法写入输出文件");
+    ~PendingOutput()
+    {
+        if (!placed_)
+            ::unlink(path_.constData());
     }
-    return WriteOutcome::written;
-}
+    PendingOutput(const PendingOutput&) = delete;
+    PendingOutput& operator=(const PendingOutput&) = delete;
+
+    enum class Outcome { placed, nameTaken };
+
+    // Gives the file `target` as its name, never replacing anything that has that name.
+    Outcome placeAs(const QString& target, const QByteArray& data)
+    {
+        const QByteArray native = QFile::encodeName(target);
+        if (::renameat2(AT_FDCWD, path_.constData(), AT_FDCWD, native.constData(), RENAME_NOREPLACE) == 0)
+            return placed();
+        if (errno == EEXIST)
+            return Outcome::nameTaken;
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP)
+            throwWriteError(errno);
+        // A file system without exclusive renames: a hard link fails on any existing name.
+        if (::link(path_.constData(), native.constData()) == 0) {
+            ::unlink(path_.constData());
+            return placed();
+        }
+        if (errno == EEXIST)
+            return Outcome::nameTaken;
+        if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS)
+            throwWriteError(errno);
+        // Nor hard links (FAT and the like): create the name exclusively and write the bytes
+        // again; a failed write removes what it made.
+        if (writeNewFile(target, data) == Outcome::nameTaken)
+            return Outcome::nameTaken;
+        ::unlink(path_.constData());
+        return placed();
+    }
+
+private:
+    Outcome placed()
+    {
+        placed_ = true;
+        // The new name itself reaches the disk with the folder.
+        const QByteArray folder = path_.left(path_.lastIndexOf('/'));
+        const int dir = ::open(folder.isEmpty() ? "." : folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+        return Outcome::placed;
+    }
+
+    // Removes the file this call created, and only that one: if something else has taken
+    // the name meanwhile, it is left alone.
+    static void removeCreated(const QByteArray& native, const struct stat& created, bool haveIdentity)
+    {
+        struct stat now {};
+        if (::lstat(native.constData(), &now) != 0)
+            return;
+        if (haveIdentity && (now.st_dev != created.st_dev || now.st_ino != created.st_ino))
+            return;
+        ::unlink(native.constData());
+    }
+
+    // Creates `path` exclusively (O_EXCL never follows a symlink and fails on any existing
+    // entry, file or not) and writes all of `data`.
+    static Outcome writeNewFile(const QString& path, const QByteArray& data)
+    {
+        const QByteArray native = QFile::encodeName(path);
+        int fd = -1;
+        do {
+            fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                return Outcome::nameTaken;
+            throwWriteError(errno);
+        }
+        struct stat created {};
+        const bool haveIdentity = ::fstat(fd, &created) == 0;
+        int error = writeAllBytes(fd, data);
+        bool ok = error == 0;
+        if (ok && ::fsync(fd) != 0 && errno != EINVAL) {
+            error = errno;
+            ok = false;
+        }
+        // On Linux the descriptor is released even when close reports EINTR.
+        if (::close(fd) != 0 && ok && errno != EINTR) {
+            error = errno;
+            ok = false;
+        }
+        if (!ok) {
+            removeCreated(native, created, haveIdentity);
+            throwWriteError(error);
+        }
+        return Outcome::placed;
+    }
+
+    QByteArray path_;
+    bool placed_ = true;
+};
 
 QByteArray encodeOutput(const QImage& rendered, const BatchOptions& options, const std::stop_token& stop,
                         bool& jpeg)
@@ -155,18 +196,27 @@ QString batchOutputBaseName(const QString& sourcePath)
 
 QString batchOutputFileName(const QString& sourcePath, qint64 attempt, bool jpeg)
 {
-    QString name = batchOutputBaseName(sourcePath) + QCoreApplication::translate("Batch", "-已保护");
+    QString tail = QCoreApplication::translate("Batch", "-已保护");
     if (attempt >= 2)
-        name += QLatin1Char('-') + QString::number(attempt);
-    name += jpeg ? QStringLiteral(".jpg") : QStringLiteral(".png");
-    return name;
+        tail += QLatin1Char('-') + QString::number(attempt);
+    tail += jpeg ? QStringLiteral(".jpg") : QStringLiteral(".png");
+    // A file name holds at most maxFileNameBytes bytes: a long base is cut (at a character
+    // boundary) so that the suffix, the number and the extension always fit.
+    QString base = batchOutputBaseName(sourcePath);
+    const qsizetype room = maxFileNameBytes - tail.toUtf8().size();
+    while (!base.isEmpty() && base.toUtf8().size() > room) {
+        base.chop(1);
+        if (!base.isEmpty() && base.back().isHighSurrogate())
+            base.chop(1);
+    }
+    return base + tail;
 }
 
 BatchItemResult processBatchItem(const QString& sourcePath, const QString& folderPath, const BatchOptions& options,
                                  std::stop_token stop, const BatchItemHooks& hooks)
 {
     checkpoint(stop);
-    const QImage image = decodeLoadedImage(readWholeFile(sourcePath)).image;
+    const QImage image = decodeLoadedImage(readImageFile(sourcePath)).image;
 
     std::vector<RedactionRegion> regions;
     if (options.detect) {
@@ -184,13 +234,17 @@ BatchItemResult processBatchItem(const QString& sourcePath, const QString& folde
     bool jpeg = false;
     const QByteArray encoded = encodeOutput(rendered, options, stop, jpeg);
 
+    // A write beyond the file-size limit must fail as a write, not kill the process.
+    ignoreFileSizeSignal();
+    checkpoint(stop);
+    PendingOutput output(folderPath, encoded);
     const QDir folder(folderPath);
     for (qint64 attempt = 1;; ++attempt) {
         const QString target = folder.filePath(batchOutputFileName(sourcePath, attempt, jpeg));
         checkpoint(stop);
         if (hooks.beforeWriteAttempt)
             hooks.beforeWriteAttempt(target);
-        if (writeNewFile(target, encoded) == WriteOutcome::written)
+        if (output.placeAs(target, encoded) == PendingOutput::Outcome::placed)
             return BatchItemResult{target, int(regions.size())};
     }
 }

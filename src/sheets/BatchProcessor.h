@@ -52,17 +52,22 @@ struct BatchItemHooks {
 // name (".scan" stays ".scan"), a name without an extension stays whole.
 QString batchOutputBaseName(const QString& sourcePath);
 
-// "<base>-已保护" + ("" | "-<attempt>") + ".png" / ".jpg"; attempt counts from 1.
+// Longest file name the output folder's file systems take, in bytes (NAME_MAX).
+inline constexpr qsizetype maxFileNameBytes = 255;
+
+// "<base>-已保护" + ("" | "-<attempt>") + ".png" / ".jpg"; attempt counts from 1. A base
+// too long for a file name of maxFileNameBytes UTF-8 bytes is shortened from its end.
 QString batchOutputFileName(const QString& sourcePath, qint64 attempt, bool jpeg);
 
 // Processes `sourcePath` into a new file inside `folderPath` and returns where it went.
 // Throws CancellationError when `stop` is seen at a checkpoint (before reading, after
 // detection, after rendering, before each write attempt; rendering and the target-size
-// encoder check it themselves, detection runs to its end); std::system_error for reading
-// the source and for writing (any error but an existing name, which moves on to the next
-// number); ImageFailure, DetectionError, RenderFailure from the layers below; and
-// TargetSizeFailure(noEncoding) when the byte budget cannot be met. The output is created
-// exclusively and never replaces anything; a failed write removes the file it created.
+// encoder check it themselves, detection runs to its end); FileError for reading the source
+// (only regular files, at most maxImageFileBytes) and for writing; ImageFailure,
+// DetectionError, RenderFailure from the layers below; and TargetSizeFailure(noEncoding)
+// when the byte budget cannot be met. The output is written to a hidden temporary file in
+// the folder, flushed to disk, and only then given the first free name, never replacing
+// anything; a failed or cancelled write leaves nothing behind.
 BatchItemResult processBatchItem(const QString& sourcePath, const QString& folderPath, const BatchOptions& options,
                                  std::stop_token stop = {}, const BatchItemHooks& hooks = {});
 

@@ -270,3 +270,29 @@ TEST(NonTextRegions, FaceExpansionStaysInTheUnitSquare)
     expectRect(SensitiveDetector::expandedFaceRect(QRectF(0, 0, 1, 1)), 0, 0, 1, 1);
     expectRect(SensitiveDetector::expandedFaceRect(QRectF(0.9, 0.9, 0.1, 0.1)), 0.875, 0.855, 0.125, 0.145);
 }
+
+TEST(FaceDetector, AStrongFaceInsideACodeIsKept)
+{
+    // Avatar contact codes: a real face drawn into the middle of a QR code that still reads.
+    QImage page(800, 800, QImage::Format_RGB888);
+    page.fill(Qt::white);
+    const auto bits = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(0).setEccLevel(8).encode(
+        std::string("https://u.example.com/contact/8f3a2c"), 600, 600);
+    {
+        QPainter p(&page);
+        for (int y = 0; y < bits.height(); ++y)
+            for (int x = 0; x < bits.width(); ++x)
+                if (bits.get(x, y))
+                    p.fillRect(100 + x, 100 + y, 1, 1, Qt::black);
+        p.fillRect(QRectF(400 - 118, 400 - 143, 236, 286), QColor(120, 150, 170));
+    }
+    const QRectF oval = drawFace(page, {400, 400}, 168);
+    RecognitionSettings settings;
+    settings.preferredLanguages = QStringList{QStringLiteral("en-US")};
+    const DetectionSnapshot s = SensitiveDetector::makeSnapshot(page, settings);
+    ASSERT_EQ(s.nonText.size(), 2u);
+    EXPECT_EQ(s.nonText[0].source.category, SensitiveCategory::barcode);
+    EXPECT_EQ(s.nonText[1].source.category, SensitiveCategory::face);
+    EXPECT_TRUE(s.nonText[1].normalizedRect.contains(
+        QPointF(oval.center().x() / page.width(), oval.center().y() / page.height())));
+}

@@ -199,10 +199,13 @@ TEST(ImageEncoder, UnusableInputFailsClearly)
         for (const ExportFormat& format : {ExportFormat::png(), ExportFormat::jpeg(0.5)})
             EXPECT_EQ(encodeError(c.image, format, c.scale), c.error) << c.name;
 
-    // Wider than JPEG can describe: the encoder's own error comes back as a failure, and
-    // the next encode works as before.
+    // Wider than JPEG can describe: an error of its own that names the limit, and the next
+    // encode works as before; exactly at the limit JPEG still works.
     const QImage tooWide = gradientImage(70000, 1);
-    EXPECT_EQ(encodeError(tooWide, ExportFormat::jpeg(0.5), 1), PardellaImageError::finalizationFailed);
+    EXPECT_EQ(encodeError(tooWide, ExportFormat::jpeg(0.5), 1), PardellaImageError::exceedsJpegLimit);
+    EXPECT_EQ(encodeError(gradientImage(2, 65501), ExportFormat::jpeg(0.5), 1), PardellaImageError::exceedsJpegLimit);
+    EXPECT_EQ(QImage::fromData(encodeWithoutMetadata(gradientImage(65500, 2), ExportFormat::jpeg(0.5), 1)).width(),
+              65500);
     EXPECT_FALSE(encodeWithoutMetadata(tooWide, ExportFormat::png(), 1).isEmpty());
     EXPECT_FALSE(encodeWithoutMetadata(img, ExportFormat::jpeg(0.5), 1).isEmpty());
 }

@@ -262,6 +262,32 @@ TEST(ImageLoader, WideGamutPixelsAreConvertedToSrgb)
     EXPECT_FALSE(loaded.image.colorSpace().isValid() && loaded.image.colorSpace() != QColorSpace::SRgb);
 }
 
+TEST(ImageLoader, HeicInDisplayP3IsConvertedToSrgb)
+{
+    // Phones state Display P3 in the container (nclx) or in an ICC profile.
+    QImage p3(32, 32, QImage::Format_RGB32);
+    p3.fill(QColor(200, 100, 50));
+    struct Case {
+        const char* name;
+        QByteArray icc;
+        int nclxPrimaries;
+        QColor expected;
+    } cases[] = {
+        {"nclx", {}, 12, QColor(215, 93, 30)},
+        {"ICC profile", QColorSpace(QColorSpace::DisplayP3).iccProfile(), 0, QColor(215, 93, 30)},
+        {"sRGB primaries", {}, 1, QColor(200, 100, 50)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LoadedImage loaded = decodeLoadedImage(encodeHeicInColourSpace(p3, c.icc, c.nclxPrimaries));
+        const QRgb got = loaded.image.pixel(16, 16);
+        EXPECT_NEAR(qRed(got), c.expected.red(), 4);
+        EXPECT_NEAR(qGreen(got), c.expected.green(), 4);
+        EXPECT_NEAR(qBlue(got), c.expected.blue(), 4);
+        EXPECT_FALSE(loaded.image.colorSpace().isValid());
+    }
+}
+
 TEST(ImageLoader, ParallelLoadsAndEncodesAgree)
 {
     const QByteArray jpeg = withMetadata(encodeWithQt(markedPhoto(), "jpeg"), richMetadata(6));

@@ -153,7 +153,24 @@ QByteArray withPngTextChunks(const QByteArray& png, const MetadataSpec& planted)
     return out;
 }
 
+namespace {
+QByteArray encodeHeicWith(const QImage& source, int containerOrientation, const MetadataSpec& planted,
+                          const QByteArray& iccProfile, int nclxPrimaries);
+}
+
 QByteArray encodeHeic(const QImage& source, int containerOrientation, const MetadataSpec& planted)
+{
+    return encodeHeicWith(source, containerOrientation, planted, {}, 0);
+}
+
+QByteArray encodeHeicInColourSpace(const QImage& image, const QByteArray& iccProfile, int nclxPrimaries)
+{
+    return encodeHeicWith(image, 1, {}, iccProfile, nclxPrimaries);
+}
+
+namespace {
+QByteArray encodeHeicWith(const QImage& source, int containerOrientation, const MetadataSpec& planted,
+                          const QByteArray& iccProfile, int nclxPrimaries)
 {
     const QImage rgba = source.convertToFormat(QImage::Format_RGBA8888);
     heif_context* ctx = heif_context_alloc();
@@ -168,11 +185,28 @@ QByteArray encodeHeic(const QImage& source, int containerOrientation, const Meta
     uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
     for (int y = 0; y < rgba.height(); ++y)
         std::memcpy(plane + y * stride, rgba.constScanLine(y), size_t(rgba.width()) * 4);
+    if (!iccProfile.isEmpty())
+        heif_image_set_raw_color_profile(image, "prof", iccProfile.constData(), size_t(iccProfile.size()));
+    heif_color_profile_nclx* nclx = nullptr;
+    if (nclxPrimaries) {
+        nclx = heif_nclx_color_profile_alloc();
+        heif_nclx_color_profile_set_color_primaries(nclx, uint16_t(nclxPrimaries));
+        heif_nclx_color_profile_set_transfer_characteristics(nclx, heif_transfer_characteristic_IEC_61966_2_1);
+        heif_nclx_color_profile_set_matrix_coefficients(nclx, heif_matrix_coefficients_ITU_R_BT_601_6);
+        nclx->full_range_flag = 1;
+        heif_image_set_nclx_color_profile(image, nclx);
+    }
     heif_encoding_options* options = heif_encoding_options_alloc();
+    if (nclx) { // written as the container's colour description
+        options->output_nclx_profile = nclx;
+        options->macOS_compatibility_workaround_no_nclx_profile = 0;
+    }
     options->image_orientation = heif_orientation(containerOrientation);
     heif_image_handle* handle = nullptr;
     const heif_error err = heif_context_encode_image(ctx, image, encoder, options, &handle);
     heif_encoding_options_free(options);
+    if (nclx)
+        heif_nclx_color_profile_free(nclx);
     heif_encoder_release(encoder);
     heif_image_release(image);
     if (err.code != heif_error_Ok)
@@ -193,6 +227,7 @@ QByteArray encodeHeic(const QImage& source, int containerOrientation, const Meta
     heif_context_free(ctx);
     return out;
 }
+} // namespace
 
 std::vector<std::string> pngChunkTypes(const QByteArray& png)
 {

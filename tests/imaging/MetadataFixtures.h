@@ -43,6 +43,9 @@ QByteArray withPngTextChunks(const QByteArray& png, const MetadataSpec& planted)
 // A HEIC of the image (HEVC), the container rotation given as an EXIF code, and the EXIF
 // block of the planted metadata attached.
 QByteArray encodeHeic(const QImage& image, int containerOrientation, const MetadataSpec& planted);
+// A HEIC whose pixels are stated in another colour space: by an ICC profile, or by the
+// container's colour description (nclx) with these colour primaries (12: Display P3).
+QByteArray encodeHeicInColourSpace(const QImage& image, const QByteArray& iccProfile, int nclxPrimaries);
 
 // Chunk types of a PNG in file order; empty if the signature or a CRC is wrong.
 std::vector<std::string> pngChunkTypes(const QByteArray& png);

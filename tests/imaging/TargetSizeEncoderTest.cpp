@@ -1,6 +1,7 @@
 #include "Fixtures.h"
 #include "MetadataFixtures.h"
 
+#include "imaging/ImageEncoder.h"
 #include "imaging/ImageLoader.h"
 #include "imaging/TargetSizeEncoder.h"
 
@@ -217,4 +218,25 @@ TEST(TargetSize, RealJpegFitsTheBudget)
         EXPECT_EQ(r.metTarget, r.data.size() <= target);
         EXPECT_EQ(decodeLoadedImage(r.data).metadataReport, ImageMetadataReport::empty());
     }
+}
+
+TEST(TargetSize, StepsTooWideForJpegArePassedOver)
+{
+    // 70 000 px cannot be a JPEG; the ladder goes on to the first step that can (0.88).
+    QImage wide(70000, 200, canonicalFormat);
+    wide.fill(QColor(90, 140, 200));
+    const TargetSizeResult r = encodeToTargetSize(wide, 1 << 20, false);
+    EXPECT_TRUE(r.metTarget);
+    EXPECT_DOUBLE_EQ(r.appliedScale, 0.88);
+    EXPECT_EQ(QImage::fromData(r.data, "JPEG").width(), 61600);
+
+    // Plain JPEG names the limit; PNG has none.
+    try {
+        encodeWithoutMetadata(wide, ExportFormat::jpeg(0.8), 1);
+        ADD_FAILURE() << "no error";
+    } catch (const ImageFailure& e) {
+        EXPECT_EQ(e.code(), PardellaImageError::exceedsJpegLimit);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("65500"))) << e.what();
+    }
+    EXPECT_EQ(QImage::fromData(encodeWithoutMetadata(wide, ExportFormat::png(), 1), "PNG").size(), wide.size());
 }

@@ -3,7 +3,21 @@
 
 #include "Fixtures.h"
 
+#include "imaging/FileAccess.h"
+
+#include <QDir>
 #include <QFile>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pardella::testing {
 namespace {
@@ -242,6 +256,98 @@ TEST_F(CopyExportTest, CancelledDialogAndFailedWrites)
     scheduler->drain();
     EXPECT_EQ(banner(),
               QStringLiteral("复制失败：") + RenderFailure(RedactionRenderError::contextCreationFailed).message());
+}
+
+// Makes a folder refuse new entries while the files in it stay writable: permissions for
+// an ordinary user, the immutable attribute for root (whom permissions do not stop).
+class LockedFolder {
+public:
+    explicit LockedFolder(const QString& path) : path_(QFile::encodeName(path))
+    {
+        if (::geteuid() != 0) {
+            locked_ = ::chmod(path_.constData(), 0555) == 0;
+            return;
+        }
+        const int fd = ::open(path_.constData(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            locked_ = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ~LockedFolder()
+    {
+        if (!locked_)
+            return;
+        if (::geteuid() != 0) {
+            ::chmod(path_.constData(), 0755);
+            return;
+        }
+        const int fd = ::open(path_.constData(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool locked() const { return locked_; }
+
+private:
+    QByteArray path_;
+    bool locked_ = false;
+};
+
+TEST_F(CopyExportTest, WritableFileInAReadOnlyFolderIsReplaced)
+{
+    loadSettled();
+    scheduler->drain();
+    ASSERT_TRUE(model->cachedExportPayload());
+    const QString folder = dir.file(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString target = folder + QStringLiteral("/shared.png");
+    ASSERT_TRUE(writeFile(target, "old contents"));
+    {
+        LockedFolder lock(folder);
+        if (!lock.locked())
+            GTEST_SKIP() << "this file system cannot lock a folder";
+        desktop->saveAnswer = target;
+        model->exportCleanImage();
+        scheduler->drain();
+        EXPECT_EQ(banner(), QStringLiteral("已导出无 GPS/EXIF 图片：shared.png"));
+        EXPECT_EQ(readFile(target), *model->cachedExportPayload());
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+}
+
+TEST_F(CopyExportTest, AWriteThatRunsOutOfRoomSaysSoAndKeepsTheOldFile)
+{
+    // The file-size limit stands in for a full disk: the write fails halfway.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    loadSettled(300, 300);
+    scheduler->drain();
+    const QString target = dir.file(QStringLiteral("keep.png"));
+    ASSERT_TRUE(writeFile(target, "precious"));
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 100;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            desktop->saveAnswer = target;
+            model->exportCleanImage();
+            const bool said = banner() == QStringLiteral("导出失败：") + describeWriteError(EFBIG);
+            if (!said)
+                std::fprintf(stderr, "banner: %s\n", banner().toUtf8().constData());
+            const bool clean = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden) == QStringList{"keep.png"};
+            std::_Exit(said && clean && readFile(target) == "precious" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(describeWriteError(ENOSPC), QStringLiteral("磁盘空间不足，文件未能写入；请腾出空间或换一个位置后再试。"));
 }
 
 } // namespace

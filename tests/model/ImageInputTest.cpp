@@ -4,7 +4,18 @@
 
 #include "Fixtures.h"
 
+#include "imaging/FileAccess.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <chrono>
 #include <limits>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pardella::testing {
 namespace {
@@ -95,8 +106,39 @@ TEST_F(ModelTest, FileOpeningFailuresOnlySetTheBanner)
     model->handleOpenURL(QUrl::fromLocalFile(junk));
     EXPECT_EQ(banner(), QStringLiteral("无法打开图片：") + ImageFailure(PardellaImageError::invalidImage).message());
     model->handleOpenURL(QUrl::fromLocalFile(dir.file(QStringLiteral("missing.png"))));
-    EXPECT_TRUE(banner().startsWith(QStringLiteral("无法打开图片：")));
-    EXPECT_GT(banner().size(), QStringLiteral("无法打开图片：").size());
+    EXPECT_EQ(banner(), QStringLiteral("无法打开图片：文件不存在。"));
+
+    // Neither a FIFO (whose open() would wait for a writer forever), a device nor a file
+    // above the size limit is read at all.
+    const QString fifo = dir.file(QStringLiteral("pipe.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.file(QStringLiteral("zero.png"));
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
+    const QString huge = dir.file(QStringLiteral("huge.png"));
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(maxImageFileBytes + 1)); // sparse
+    }
+    for (const auto& [path, expected] : {std::pair{fifo, "不是普通文件"}, std::pair{zero, "不是普通文件"},
+                                         std::pair{huge, "图片文件过大"}}) {
+        std::atomic<bool> done{false};
+        std::thread opener([&, path = path] {
+            model->handleOpenURL(QUrl::fromLocalFile(path));
+            done = true;
+        });
+        for (int i = 0; i < 500 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(done) << "opening blocked: " << path.toStdString();
+        if (!done) { // let a reader stuck in open() go
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        opener.join();
+        EXPECT_TRUE(banner().startsWith(QStringLiteral("无法打开图片：")));
+        EXPECT_TRUE(banner().contains(QString::fromUtf8(expected))) << banner().toStdString();
+    }
 
     model->setStatusBanner(std::nullopt);
     desktop->openAnswer.reset(); // cancelled
@@ -247,6 +289,34 @@ TEST_F(ModelTest, MoveResizeToggleDeleteAndUndo)
     EXPECT_FALSE(model->canUndoManual());
     model->undoLastManualRegion();
     EXPECT_EQ(writes.count(), before + 2) << "nothing to undo: no write";
+}
+
+TEST_F(ModelTest, OperationsAcceptValuesThatLiveInTheModel)
+{
+    // Each argument refers into the very state the operation replaces.
+    loadSettled();
+    detectSettled({FakeRecognizer::autoRegion(SensitiveCategory::phone, QRectF(0.5, 0.5, 0.2, 0.1))});
+    for (int i = 0; i < 3; ++i)
+        model->addManualRegion(model->regions().back().normalizedRect.translated(0, 0.1));
+    ASSERT_EQ(model->regions().size(), 4u);
+
+    model->updateRegionRect(model->regions()[1].id, model->regions()[2].normalizedRect);
+    EXPECT_NEAR(model->regions()[1].normalizedRect.top(), model->regions()[2].normalizedRect.top(), 1e-12);
+    EXPECT_NEAR(model->regions()[1].normalizedRect.height(), model->regions()[2].normalizedRect.height(), 1e-12);
+    model->toggleRegion(model->regions()[3].id);
+    EXPECT_FALSE(model->regions()[3].isEnabled);
+
+    const QUuid phone = model->regions()[0].id, manual = model->regions()[2].id;
+    model->removeRegion(model->regions()[0].id);
+    EXPECT_EQ(model->removedDetectionKeys().size(), 1);
+    model->removeRegion(model->regions()[1].id);
+    for (const auto& r : model->regions())
+        EXPECT_TRUE(r.id != phone && r.id != manual);
+    EXPECT_FALSE(model->manualUndoIDs().contains(manual));
+    EXPECT_EQ(model->manualUndoIDs().size(), 2);
+
+    model->loadComposedSheet(model->baseImage());
+    EXPECT_TRUE(model->regions().empty());
 }
 
 TEST_F(ModelTest, RemovingAllManualRegionsKeepsDetectedOnes)

@@ -2,6 +2,7 @@
 
 #include "BatchFixtures.h"
 #include "Fixtures.h"
+#include "imaging/FileAccess.h"
 #include "imaging/ImageLoader.h"
 #include "imaging/RedactionRenderer.h"
 
@@ -10,12 +11,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <thread>
 #include <functional>
 #include <stop_token>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pardella {
@@ -141,9 +151,9 @@ TEST(ProcessBatchItem, AFileThatFailsGetsItsErrorAndLeavesNothingBehind)
     using Check = std::function<void(const std::exception&)>;
     const auto systemError = [](int code) -> Check {
         return [code](const std::exception& e) {
-            const auto* error = dynamic_cast<const std::system_error*>(&e);
+            const auto* error = dynamic_cast<const FileError*>(&e);
             ASSERT_NE(error, nullptr) << e.what();
-            EXPECT_EQ(error->code().value(), code) << e.what();
+            EXPECT_EQ(error->code(), code) << e.what();
         };
     };
     struct Case {
@@ -248,13 +258,213 @@ TEST(ProcessBatchItem, AWriteErrorEndsTheCallAtOnceAndRemovesThePartialFile)
                 limit.emplace(2000);
             processBatchItem(source, c.folder, plainPng(), {}, hooks);
             ADD_FAILURE() << "no error";
-        } catch (const std::system_error& e) {
-            EXPECT_EQ(e.code().value(), c.expectedError) << e.what();
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.code(), c.expectedError) << e.what();
         }
-        EXPECT_EQ(writeAttempts, 1);
+        EXPECT_EQ(writeAttempts, 0) << "the output is written completely before it gets a name";
     }
     EXPECT_TRUE(folderEntries(dir.file(QStringLiteral("out"))).isEmpty());
     EXPECT_EQ(testing::readFile(dir.file(QStringLiteral("plain-file"))), "x");
+}
+
+// Runs `call` on a thread of its own and says whether it ended within `seconds`; `unblock`
+// is run when it did not, so that a call stuck in the kernel can still end.
+bool endsWithin(double seconds, const std::function<void()>& call, const std::function<void()>& unblock)
+{
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        call();
+        done = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (!done && clock.elapsed() < seconds * 1000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool inTime = done;
+    if (!inTime)
+        unblock();
+    worker.join();
+    return inTime;
+}
+
+TEST(ProcessBatchItem, SourcesThatAreNotRegularFilesOrTooLargeAreRefusedBeforeReading)
+{
+    TempDir dir;
+    TempDir out;
+    const QString fifo = dir.file(QStringLiteral("pipe.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.file(QStringLiteral("zero.png"));
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
+    const QString huge = dir.file(QStringLiteral("huge.png"));
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(maxImageFileBytes + 1)); // sparse: takes no disk space
+    }
+    // Bytes that are not UTF-8 cannot travel through a QString: the name comes back changed.
+    const QByteArray latin1Name = QFile::encodeName(dir.path()) + "/caf\xe9.png";
+    {
+        const int fd = ::open(latin1Name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    struct Case {
+        QString source;
+        const char* expected;
+    } cases[] = {{fifo, "不是普通文件"},
+                 {zero, "不是普通文件"},
+                 {huge, "图片文件过大"},
+                 {QFile::decodeName(latin1Name), "UTF-8"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source.toStdString());
+        QString message;
+        const bool inTime = endsWithin(
+            5,
+            [&] {
+                try {
+                    processBatchItem(c.source, out.path(), plainPng());
+                } catch (const std::exception& e) {
+                    message = QString::fromUtf8(e.what());
+                }
+            },
+            [&] { // a reader stuck in open() of the FIFO is let go by a writer
+                const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            });
+        EXPECT_TRUE(inTime) << "the call blocked";
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.expected))) << message.toStdString();
+    }
+    EXPECT_TRUE(folderEntries(out.path()).isEmpty());
+}
+
+TEST(ProcessBatchItem, LongSourceNamesAreShortenedToAFittingName)
+{
+    TempDir sources;
+    TempDir out;
+    const QString longBase = QString(60, QChar(0x8BC1)) + QStringLiteral("-") + QString(60, QLatin1Char('a')); // 241 bytes
+    const QString source = writeSource(sources.path(), longBase + QStringLiteral(".png"));
+    for (int run = 1; run <= 2; ++run) {
+        const QString written = QFileInfo(processBatchItem(source, out.path(), plainPng()).writtenPath).fileName();
+        EXPECT_LE(written.toUtf8().size(), maxFileNameBytes);
+        EXPECT_TRUE(written.endsWith(run == 1 ? QStringLiteral("-已保护.png") : QStringLiteral("-已保护-2.png")))
+            << written.toStdString();
+        EXPECT_TRUE(written.startsWith(longBase.left(100)));
+    }
+    // A name that just fits stays whole; a cut never splits a character in two.
+    const QString fits = QString(241, QLatin1Char('b'));
+    EXPECT_EQ(batchOutputFileName(fits + QStringLiteral(".png"), 1, false), fits + QStringLiteral("-已保护.png"));
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80").repeated(70); // 280 bytes
+    const QString cut = batchOutputFileName(emoji + QStringLiteral(".jpg"), 12, true);
+    EXPECT_LE(cut.toUtf8().size(), maxFileNameBytes);
+    EXPECT_TRUE(cut.endsWith(QStringLiteral("-已保护-12.jpg")));
+    EXPECT_FALSE(cut.contains(QChar(0xFFFD)));
+    EXPECT_EQ(QString::fromUtf8(cut.toUtf8()), cut);
+}
+
+TEST(ProcessBatchItem, AWriteOverTheFileSizeLimitFailsInsteadOfKillingTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir dir;
+    const QString source = writeSource(dir.path(), QStringLiteral("noise.png"), testing::noiseImage(200, 200));
+    const QString out = dir.file(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkdir(out));
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, SIG_DFL); // as a freshly started program has it
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 20000;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            int code = 3;
+            try {
+                processBatchItem(source, out, plainPng());
+                code = 2;
+            } catch (const FileError& e) {
+                code = e.code() == EFBIG && e.message().contains(QStringLiteral("最大文件大小")) ? 0 : 4;
+            }
+            std::_Exit(folderEntries(out).isEmpty() ? code : 5);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A 16384 x 16384 RLE8 bitmap stored top down in a few hundred bytes: a few coloured runs
+// per row band, then the end-of-bitmap mark. It decodes to 1 GB of pixels.
+QByteArray tinyHugeBitmap()
+{
+    QByteArray rle;
+    for (int row = 0; row < 64; ++row) {
+        for (int run = 0; run < 8; ++run)
+            rle += char(200), rle += char((row * 8 + run) % 256);
+        rle += char(0), rle += char(0); // end of line
+    }
+    rle += char(0), rle += char(1); // end of bitmap
+    auto le32 = [](quint32 v) {
+        const char b[] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+        return QByteArray(b, 4);
+    };
+    auto le16 = [](quint16 v) {
+        const char b[] = {char(v), char(v >> 8)};
+        return QByteArray(b, 2);
+    };
+    QByteArray palette;
+    for (int i = 0; i < 256; ++i)
+        palette += char(i), palette += char(255 - i), palette += char(i * 7), palette += char(0);
+    const quint32 offset = 14 + 40 + 1024;
+    QByteArray bmp = "BM" + le32(offset + quint32(rle.size())) + le32(0) + le32(offset);
+    bmp += le32(40) + le32(16384) + le32(quint32(-16384)) + le16(1) + le16(8) + le32(1) + le32(quint32(rle.size())) +
+           le32(0) + le32(0) + le32(256) + le32(0);
+    return bmp + palette + rle;
+}
+
+double virtualMemoryBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').first().toDouble() * 1024;
+    return 0;
+}
+
+TEST(ProcessBatchItem, RunningOutOfMemoryOrThreadsIsTheItemsErrorNotTheProcessEnd)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "address-space limits and AddressSanitizer's shadow memory do not mix";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir dir;
+    ASSERT_TRUE(testing::writeFile(dir.file(QStringLiteral("small.png")), testing::encodeWithQt(testing::gradientImage(8, 8), "png")));
+    ASSERT_TRUE(testing::writeFile(dir.file(QStringLiteral("huge.bmp")), tinyHugeBitmap()));
+    const QString out = dir.file(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkdir(out));
+    EXPECT_EXIT(
+        {
+            BatchOptions options;
+            options.detect = true;
+            processBatchItem(dir.file(QStringLiteral("small.png")), out, plainPng()); // the program at work
+            // Then the address space runs short: thread stacks and big buffers can no longer
+            // be had.
+            for (double room : {1.0e9, 1.6e9}) { // decoding fails; detection fails
+                rlimit limit{};
+                getrlimit(RLIMIT_AS, &limit);
+                limit.rlim_cur = rlim_t(virtualMemoryBytes() + room);
+                setrlimit(RLIMIT_AS, &limit);
+                QElapsedTimer clock;
+                clock.start();
+                try {
+                    processBatchItem(dir.file(QStringLiteral("huge.bmp")), out, options);
+                } catch (const std::exception& e) {
+                    std::fprintf(stderr, "room %.1f GB: %s (%lld ms)\n", room / 1e9, e.what(), clock.elapsed());
+                }
+                limit.rlim_cur = RLIM_INFINITY;
+                setrlimit(RLIMIT_AS, &limit);
+            }
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST(ProcessBatchItem, WritesADecodableFileWithoutMetadataAndWithThePhoneMasked)

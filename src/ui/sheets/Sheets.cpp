@@ -6,6 +6,7 @@
 
 #include "desktop/QtDesktopServices.h"
 #include "model/PardellaViewModel.h"
+#include "imaging/FileAccess.h"
 #include "imaging/ImageLoader.h"
 
 #include <QBuffer>
@@ -139,13 +140,7 @@ QString describeSheetError(const std::exception_ptr& error)
 
 QImage readUprightImage(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(file.errorString().toStdString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error(file.errorString().toStdString());
-    return decodeLoadedImage(bytes).image;
+    return decodeLoadedImage(readImageFile(path)).image;
 }
 
 bool carriesDroppableImages(const QMimeData* mime)
