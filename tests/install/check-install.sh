@@ -47,6 +47,12 @@ else
   echo "note: no mount namespace here; the build and source trees stay visible" >&2
   ns=()
 fi
+# A sanitized build reads its leak suppressions from the source tree, which is hidden below:
+# hand the run a copy.
+if [[ "${LSAN_OPTIONS:-}" =~ suppressions=([^:]+) ]] && [ -f "${BASH_REMATCH[1]}" ]; then
+  cp "${BASH_REMATCH[1]}" "$work/leaks.supp"
+  export LSAN_OPTIONS="${LSAN_OPTIONS/${BASH_REMATCH[1]}/$work/leaks.supp}"
+fi
 mkdir -p "$work/elsewhere" "$work/home" "$work/runtime"
 chmod 700 "$work/runtime"
 code=0
