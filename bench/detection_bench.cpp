@@ -4,11 +4,12 @@
 // Set PARDELLA_BENCH_DUMP to a folder to also write the images there as PNG (for timing
 // other tools on the same input).
 //
-// `detection_bench --recall[=N]` instead measures what the whole pass masks on N generated
-// images of each kind (chats in light, dark and traditional Chinese, receipts, forms,
-// photographed documents): the share of planted private values whose every ink pixel lies
-// inside a detected region, and the regions that cover no planted value (decoys such as
-// dates, times and versions, or other text).
+// `detection_bench --recall[=N] [--kind KIND]` instead measures what the whole pass masks on N
+// generated images of each kind (the fixtures of ocr_fixtures.h): the share of planted private
+// values that the rules are written to find whose every ink pixel lies inside a detected
+// region, the regions that cover no planted value (decoys such as dates, times and versions,
+// or other text), and how many of the other planted values (read, but no rule looks for
+// them) happen to be covered.
 #include "detection/BarcodeDetector.h"
 #include "detection/FaceDetector.h"
 #include "detection/SensitiveDetector.h"
@@ -259,18 +260,26 @@ struct Tally {
     int items = 0;
     int covered = 0;
     int unplanted = 0;
+    int others = 0, othersCovered = 0; // read values that no rule is written to find
     double seconds = 0;
     int images = 0;
 };
 
-int runRecall(int perKind)
+// What the whole pass masks: the default categories and amounts (the invoices plant £, €, ¥
+// and other currency amounts).
+int runRecall(int perKind, const QString& onlyKind)
 {
     const auto fixtures = ocrfix::allFixtures(perKind);
-    const DetectionOptions options{defaultEnabledCategories(), {}};
+    CategorySet categories = defaultEnabledCategories();
+    categories.insert(SensitiveCategory::amount);
+    const DetectionOptions options{categories, {}};
     SensitiveDetector::detectRegions(fixtures.front().image, options, settings()); // start the engines
     std::map<QString, Tally> byKind, byItem;
     Tally all;
+    const bool verbose = qEnvironmentVariableIsSet("PARDELLA_RECALL_VERBOSE");
     for (const auto& fx : fixtures) {
+        if (!onlyKind.isEmpty() && fx.kind != onlyKind)
+            continue;
         QElapsedTimer timer;
         timer.start();
         const auto regions = SensitiveDetector::detectRegions(fx.image, options, settings());
@@ -298,10 +307,15 @@ int runRecall(int perKind)
             }
             const bool ok = missing == 0;
             for (Tally* t : {&k, &byItem[item.kind], &all}) {
-                ++t->items;
-                t->covered += ok;
+                if (item.findable) {
+                    ++t->items;
+                    t->covered += ok;
+                } else {
+                    ++t->others;
+                    t->othersCovered += ok;
+                }
             }
-            if (!ok && qEnvironmentVariableIsSet("PARDELLA_RECALL_VERBOSE"))
+            if (!ok && item.findable && verbose)
                 std::printf("  missed %s %s: %d of %zu ink pixels\n", qPrintable(fx.name), qPrintable(item.text),
                             missing, item.ink.size());
         }
@@ -309,18 +323,20 @@ int runRecall(int perKind)
             if (!touchesPlanted[i]) {
                 ++k.unplanted;
                 ++all.unplanted;
-                if (qEnvironmentVariableIsSet("PARDELLA_RECALL_VERBOSE"))
+                if (verbose)
                     std::printf("  unplanted %s: %s\n", qPrintable(fx.name), qPrintable(regions[i].source.preview));
             }
     }
-    std::printf("%-12s %7s %9s %8s %10s\n", "kind", "values", "covered", "recall", "unplanted");
+    auto pct = [](int a, int b) { return 100.0 * a / std::max(1, b); };
+    std::printf("%-13s %7s %9s %8s %10s %12s\n", "kind", "values", "covered", "recall", "unplanted", "other values");
     for (const auto& [name, t] : byKind)
-        std::printf("%-12s %7d %9d %7.1f%% %10d   %.2f s per image\n", qPrintable(name), t.items, t.covered,
-                    100.0 * t.covered / std::max(1, t.items), t.unplanted, t.seconds / std::max(1, t.images));
+        std::printf("%-13s %7d %9d %7.1f%% %10d %5d / %-5d %.2f s per image\n", qPrintable(name), t.items, t.covered,
+                    pct(t.covered, t.items), t.unplanted, t.othersCovered, t.others, t.seconds / std::max(1, t.images));
     for (const auto& [name, t] : byItem)
-        std::printf("%-12s %7d %9d %7.1f%%\n", qPrintable(name), t.items, t.covered, 100.0 * t.covered / std::max(1, t.items));
-    std::printf("%-12s %7d %9d %7.1f%% %10d\n", "all", all.items, all.covered, 100.0 * all.covered / std::max(1, all.items),
-                all.unplanted);
+        std::printf("%-13s %7d %9d %7.1f%% %10s %5d / %-5d\n", qPrintable(name), t.items, t.covered,
+                    pct(t.covered, t.items), "", t.othersCovered, t.others);
+    std::printf("%-13s %7d %9d %7.1f%% %10d %5d / %-5d\n", "all", all.items, all.covered, pct(all.covered, all.items),
+                all.unplanted, all.othersCovered, all.others);
     return 0;
 }
 
@@ -330,8 +346,12 @@ int main(int argc, char** argv)
 {
     pardella::bench::useOffscreenPlatformUnlessSet();
     QGuiApplication app(argc, argv);
+    QString onlyKind;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--kind") == 0)
+            onlyKind = QString::fromUtf8(argv[i + 1]);
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--recall", 8) == 0)
-            return runRecall(argv[i][8] == '=' ? std::max(1, std::atoi(argv[i] + 9)) : 3);
+            return runRecall(argv[i][8] == '=' ? std::max(1, std::atoi(argv[i] + 9)) : 3, onlyKind);
     return pardella::bench::runRegisteredBenchmarks(argc, argv);
 }
