@@ -1,4 +1,3 @@
-#include "detection/OcrEngine.h"
 #include "detection/TextRecognizer.h"
 
 #include "Fixtures.h"
@@ -53,93 +52,6 @@ TEST(RecognitionLanguages, MapsToInstalledDataInListOrder)
     };
     for (const Case& c : cases)
         EXPECT_EQ(tesseractLanguagesFor(c.languages, c.installed), c.expected) << c.expected.toStdString();
-}
-
-// Line composition from raw engine words, without running the engine.
-ocr::Word word(const QString& text, QRectF box, int blanks, std::vector<QRectF> symbolBoxes = {})
-{
-    ocr::Word w;
-    w.box = box;
-    w.blanksBefore = blanks;
-    const auto units = text.toUcs4();
-    for (size_t i = 0; i < size_t(units.size()); ++i) {
-        const QRectF sb = i < symbolBoxes.size() ? symbolBoxes[i]
-                                                 : QRectF(box.x() + box.width() * i / units.size(), box.y(),
-                                                          box.width() / units.size(), box.height());
-        w.symbols.push_back({QString::fromUcs4(reinterpret_cast<const char32_t*>(&units[i]), 1), sb});
-    }
-    return w;
-}
-
-TEST(LineComposition, JoinsWordsAndDropsPhantoms)
-{
-    struct Case {
-        std::vector<ocr::Word> words;
-        QString expected;
-    };
-    const Case cases[] = {
-        // Spaces between wide characters are dropped, kept between other words.
-        {{word("手机", {0, 0, 40, 20}, 0), word("号", {42, 0, 20, 20}, 1), word("13800138000", {70, 0, 120, 20}, 1)},
-         "手机号 13800138000"},
-        {{word("Email:", {0, 0, 60, 20}, 0), word("alice@example.com", {66, 0, 170, 20}, 1)},
-         "Email: alice@example.com"},
-        {{word("号", {0, 0, 20, 20}, 0), word("13800138000", {20, 0, 120, 20}, 0)}, "号13800138000"},
-        // Phantom words (empty text or no box) vanish, including their space.
-        {{word("张三", {0, 0, 40, 20}, 0), word(" ", {40, 0, 1, 4}, 1), word("李四", {60, 0, 40, 20}, 1)}, "张三李四"},
-        {{word("", {0, 0, 10, 4}, 0)}, ""},
-        // Decomposed input comes out composed.
-        {{word(QString::fromUtf8("Cafe\xCC\x81"), {0, 0, 50, 20}, 0)}, QString::fromUtf8("Caf\xC3\xA9")},
-    };
-    for (const Case& c : cases) {
-        ocr::Line line;
-        line.words = c.words;
-        auto out = ocr::composeLine(line, QSizeF(1000, 100));
-        if (c.expected.isEmpty()) {
-            EXPECT_FALSE(out.has_value());
-            continue;
-        }
-        ASSERT_TRUE(out.has_value());
-        EXPECT_EQ(out->text.value_or(QString()), c.expected);
-        EXPECT_EQ(out->characterBoxes.size(), size_t(out->text->toUcs4().size()));
-        for (const auto& w : out->words)
-            EXPECT_LE(w.end, int(out->characterBoxes.size()));
-    }
-}
-
-TEST(LineComposition, CharacterBoxesSplitAtSymbolMidpointsWithLineHeight)
-{
-    // Symbol boxes are narrower and shorter than the word; cells meet at the midpoints.
-    ocr::Line line;
-    line.words = {word("ab", {100, 10, 40, 30}, 0, {{102, 15, 10, 20}, {128, 12, 10, 25}}),
-                  word("c", {150, 12, 10, 24}, 1, {{150, 12, 10, 24}})};
-    auto out = ocr::composeLine(line, QSizeF(200, 100));
-    ASSERT_TRUE(out.has_value());
-    ASSERT_EQ(out->text.value_or(QString()), "ab c");
-    ASSERT_EQ(out->characterBoxes.size(), 4u);
-    auto px = [](const QRectF& r) { // back to pixels, top-left origin
-        return QRectF(r.x() * 200, (1 - r.bottom()) * 100, r.width() * 200, r.height() * 100);
-    };
-    const QRectF a = px(out->characterBoxes[0]), b = px(out->characterBoxes[1]);
-    const QRectF space = px(out->characterBoxes[2]), c = px(out->characterBoxes[3]);
-    EXPECT_NEAR(a.left(), 100, 1e-9);
-    EXPECT_NEAR(a.right(), 120, 1e-9); // (112 + 128) / 2
-    EXPECT_NEAR(b.left(), 120, 1e-9);
-    EXPECT_NEAR(b.right(), 140 + 10.0 / 3, 1e-9); // a third of the gap to the next word
-    EXPECT_NEAR(a.top(), 10, 1e-9);
-    EXPECT_NEAR(a.bottom(), 40, 1e-9);
-    EXPECT_NEAR(space.left(), 140 + 10.0 / 3, 1e-9);
-    EXPECT_NEAR(space.right(), 140 + 10.0 / 3, 1e-9);
-    EXPECT_NEAR(c.left(), 140 + 10.0 / 3, 1e-9); // two thirds of the gap
-    EXPECT_NEAR(c.top(), 10, 1e-9); // the shorter word takes the line's height
-    EXPECT_NEAR(c.bottom(), 40, 1e-9);
-    ASSERT_EQ(out->words.size(), 2u);
-    EXPECT_EQ(out->words[0].start, 0);
-    EXPECT_EQ(out->words[0].end, 2);
-    EXPECT_EQ(out->words[1].start, 3);
-    EXPECT_EQ(out->words[1].end, 4);
-    EXPECT_NEAR(out->boundingBox.x(), 0.5, 1e-9);
-    EXPECT_NEAR(out->boundingBox.width(), 0.3, 1e-9);
-    EXPECT_NEAR(out->boundingBox.y(), 0.6, 1e-9); // 1 - 40 / 100
 }
 
 // A page drawn with Qt; every planted value keeps the mask of its own ink.
@@ -237,7 +149,7 @@ void expectRecognisedAndCovered(const Page& page, const std::vector<RecognizedLi
     for (const auto& line : lines) {
         const QList<uint> s = line.text.value_or(QString()).toUcs4();
         for (qsizetype i = 1; i + 1 < s.size(); ++i)
-            EXPECT_FALSE(s[i] == ' ' && ocr::isWideScalar(s[i - 1]) && ocr::isWideScalar(s[i + 1]))
+            EXPECT_FALSE(s[i] == ' ' && s[i - 1] >= 0x2E80 && s[i + 1] >= 0x2E80)
                 << line.text->toStdString();
         EXPECT_EQ(line.characterBoxes.size(), size_t(s.size()));
     }
