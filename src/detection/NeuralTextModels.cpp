@@ -10,6 +10,7 @@
 #include <onnxruntime_cxx_api.h>
 
 #include <dlfcn.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <future>
@@ -45,7 +46,14 @@ Ort::Env& environment()
         threads.SetGlobalSpinControl(0);
         // Kept for the life of the process: sessions may still be in use while static objects
         // are destroyed at exit.
-        return new Ort::Env(threads, ORT_LOGGING_LEVEL_ERROR, "pardella");
+        auto* env = new Ort::Env(threads, ORT_LOGGING_LEVEL_ERROR, "pardella");
+        // One arena for all three networks, grown by what a run asks for rather than by
+        // doubling.
+        if (qEnvironmentVariable("PARDELLA_ORT_ARENA") != QLatin1String("session")) {
+            const Ort::ArenaCfg arena(0, 1, -1, -1);
+            env->CreateAndRegisterAllocator(Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault), arena);
+        }
+        return env;
     }();
     return *env;
 }
@@ -58,23 +66,29 @@ QString modelPath(const QString& folder, const char* name)
 
 } // namespace
 
+int availableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 int inferenceThreads()
 {
     bool ok = false;
     const int forced = qEnvironmentVariableIntValue("PARDELLA_OCR_THREADS", &ok);
     if (ok && forced > 0)
         return std::min(forced, 64);
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = availableCores();
     // Half the cores: the barcode and face detectors run beside the text, and more threads
     // per inference were measured slower than two inferences side by side.
     return std::clamp(cores / 2, 1, 8);
 }
 
-void loadRuntime(const QString& path)
+const OrtApi* openRuntime(const QString& path)
 {
-    std::lock_guard lock(runtimeMutex);
-    if (runtimeApi)
-        return;
     const QFileInfo info(path);
     if (!info.isFile())
         throw startFailure(QStringLiteral("找不到推理运行库 %1（应在 %2）").arg(info.fileName(), info.absolutePath()));
@@ -92,7 +106,15 @@ void loadRuntime(const QString& path)
         dlclose(handle);
         throw startFailure(QStringLiteral("推理运行库 %1 不是所需的版本").arg(info.absoluteFilePath()));
     }
-    // The library stays loaded for the life of the process.
+    return api; // the library stays loaded for the life of the process
+}
+
+void loadRuntime(const QString& path)
+{
+    std::lock_guard lock(runtimeMutex);
+    if (runtimeApi)
+        return;
+    const OrtApi* api = openRuntime(path);
     Ort::InitApi(api);
     runtimeApi = api;
 }
@@ -229,8 +251,13 @@ std::shared_ptr<const TextModels> loadTextModels(const QString& folder)
         // Input shapes change with every image: the arena would otherwise keep the largest
         // block each shape ever needed. Freed blocks are given back after every run.
         options.DisableMemPattern();
+        if (qEnvironmentVariable("PARDELLA_ORT_ARENA") != QLatin1String("session"))
+            options.AddConfigEntry("session.use_env_allocators", "1");
+        if (qEnvironmentVariable("PARDELLA_ORT_ARENA") == QLatin1String("off"))
+            options.DisableCpuMemArena();
         impl->runOptions = Ort::RunOptions();
-        impl->runOptions.AddConfigEntry("memory.enable_memory_arena_shrinkage", "cpu:0");
+        if (qEnvironmentVariable("PARDELLA_ORT_ARENA") != QLatin1String("off"))
+            impl->runOptions.AddConfigEntry("memory.enable_memory_arena_shrinkage", "cpu:0");
         impl->memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
         auto open = [&](TextModels::Impl::Net& net, const QString& path) {
             try {

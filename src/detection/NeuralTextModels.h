@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+struct OrtApi;
+
 namespace pardella::neural {
 
 // File names of the networks and the recogniser's character list in the model folder.
@@ -73,6 +75,14 @@ std::shared_ptr<const TextModels> textModels(const QString& folder = {});
 // Loads the runtime library at `path` once per process; throws DetectionError when it is
 // missing or unusable. textModels() calls it with the installed library.
 void loadRuntime(const QString& path);
+
+// Opens the runtime library at `path` and checks that it offers the interface this program
+// was built for, without making it the one in use; throws DetectionError naming the file
+// and how to install it when it is missing or unusable.
+const OrtApi* openRuntime(const QString& path);
+
+// Processor cores this process may run on (its affinity mask), at least 1.
+int availableCores();
 
 // Number of threads one inference uses.
 int inferenceThreads();

@@ -1,6 +1,7 @@
 #include "TesseractReader.h"
 
 #include "DetectionTypes.h"
+#include "NeuralTextModels.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,8 +45,10 @@ class EnginePool {
 public:
     static EnginePool& instance()
     {
-        static EnginePool pool;
-        return pool;
+        // Kept for the life of the process: engines may still be starting on a background
+        // thread when the program ends.
+        static EnginePool* pool = new EnginePool;
+        return *pool;
     }
 
     // Engines are kept per data folder and language string.
@@ -93,6 +96,14 @@ public:
         return api;
     }
 
+    // Engines of these languages waiting for work.
+    int idle(const Key& languages)
+    {
+        std::lock_guard lock(mutex_);
+        auto it = idle_.find(languages);
+        return it == idle_.end() ? 0 : int(it->second.size());
+    }
+
     void release(const Key& languages, std::unique_ptr<Api> api)
     {
         std::lock_guard lock(mutex_);
@@ -136,8 +147,17 @@ QString dataDir()
 
 int maxEngines()
 {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return static_cast<int>(std::clamp(cores / 2, 1u, 4u));
+    return std::clamp(neural::availableCores() / 2, 3, 6);
+}
+
+void prepare(const QStringList& languageSets)
+{
+    for (const QString& languages : languageSets) {
+        const EnginePool::Key key{dataDir(), languages};
+        if (EnginePool::instance().idle(key) > 0)
+            continue;
+        EnginePool::instance().release(key, EnginePool::instance().acquire(key));
+    }
 }
 
 
@@ -229,7 +249,10 @@ std::vector<std::vector<Symbol>> readLines(const std::vector<QImage>& lines, con
             next = lines.size();
         }
     };
-    const int workers = std::min<int>(maxEngines(), static_cast<int>(lines.size()));
+    // Starting an engine costs as much as reading several lines: more engines start only for
+    // many lines.
+    const int ready = std::max(1, EnginePool::instance().idle(key));
+    const int workers = std::min<int>(lines.size() >= 8 ? maxEngines() : ready, static_cast<int>(lines.size()));
     std::vector<std::thread> threads;
     for (int i = 1; i < workers; ++i) {
         try {

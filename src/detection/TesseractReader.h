@@ -18,6 +18,10 @@ QString dataDir();
 // Number of engines the pool keeps at most.
 int maxEngines();
 
+// Starts one engine for each language string (unless one is waiting), so that the first
+// re-read need not; throws DetectionError when one cannot start.
+void prepare(const QStringList& languageSets);
+
 // The data files among `codes` ("eng", "chi_tra", ...) that the data folder lacks.
 QStringList missingLanguages(const QStringList& codes);
 

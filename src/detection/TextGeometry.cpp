@@ -80,10 +80,10 @@ double baseScale(QSize image)
     return s;
 }
 
-std::vector<DetectorWindow> windowsCovering(const QRect& area, double scale)
+std::vector<DetectorWindow> windowsCovering(const QRect& area, double scale, int side)
 {
     auto starts = [&](int from, int length) {
-        const double window = detectorSide / scale;
+        const double window = side / scale;
         const double overlap = detectorOverlap / scale;
         std::vector<std::pair<int, int>> out; // start, length in image pixels
         if (length <= window + 0.5) {
@@ -141,6 +141,88 @@ std::vector<DetectedQuad> quadsFromProbability(const std::vector<float>& probabi
         if (std::min(grown.size.width, grown.size.height) < 5)
             continue;
         out.push_back({orderedCorners(grown), float(score), 0});
+    }
+    return out;
+}
+
+std::vector<QRect> faintText(const std::vector<float>& probability, int width, int height,
+                             const std::vector<DetectedQuad>& found)
+{
+    std::vector<QRect> out;
+    if (width <= 0 || height <= 0 || probability.size() < size_t(width) * size_t(height))
+        return out;
+    const cv::Mat prob(height, width, CV_32F, const_cast<float*>(probability.data()));
+    const cv::Mat bitmap = prob > 0.15f;
+    cv::Mat labels, stats, centroids;
+    const int n = cv::connectedComponentsWithStats(bitmap, labels, stats, centroids, 8, CV_32S);
+    std::vector<QRectF> lines;
+    for (const DetectedQuad& q : found)
+        lines.push_back(q.quad.bounds());
+    for (int i = 1; i < n; ++i) {
+        const QRect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                        stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+        if (stats.at<int>(i, cv::CC_STAT_AREA) < 6)
+            continue;
+        if (std::any_of(lines.begin(), lines.end(), [&](const QRectF& l) { return l.intersects(QRectF(box)); }))
+            continue;
+        out.push_back(box);
+    }
+    return out;
+}
+
+std::vector<DetectorWindow> smallTextWindows(QSize image, double baseScale, const std::vector<DetectedQuad>& lines,
+                                             const std::vector<QRectF>& faint)
+{
+    std::vector<DetectorWindow> out;
+    if (baseScale >= 0.99 || image.isEmpty())
+        return out;
+    struct Evidence {
+        QRectF box;
+        double height; // image pixels
+    };
+    std::vector<Evidence> evidence;
+    std::vector<double> heights;
+    for (const DetectedQuad& q : lines) {
+        const double h = q.quad.height();
+        if (h * baseScale < 14) {
+            evidence.push_back({q.quad.bounds(), h});
+            heights.push_back(h);
+        }
+    }
+    for (const QRectF& f : faint)
+        evidence.push_back({f, std::max(4.0 / baseScale, std::min(f.width(), f.height()))});
+    if (evidence.empty())
+        return out;
+    double scale = 3 * baseScale;
+    if (!heights.empty()) {
+        std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
+        scale = 24.0 / std::max(1.0, heights[heights.size() / 2]);
+    }
+    scale = std::clamp(scale, 1.5 * baseScale, 1.0);
+    // Areas: the evidence grown by two of its heights, overlapping ones joined.
+    const QRectF all(QPointF(0, 0), QSizeF(image));
+    std::vector<QRectF> areas;
+    for (const Evidence& e : evidence)
+        areas.push_back(e.box.adjusted(-2 * e.height, -2 * e.height, 2 * e.height, 2 * e.height).intersected(all));
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (size_t i = 0; i < areas.size() && !joined; ++i)
+            for (size_t j = i + 1; j < areas.size() && !joined; ++j)
+                if (areas[i].intersects(areas[j])) {
+                    areas[i] = areas[i].united(areas[j]);
+                    areas.erase(areas.begin() + long(j));
+                    joined = true;
+                }
+    }
+    for (;;) {
+        out.clear();
+        for (const QRectF& a : areas) {
+            const auto w = windowsCovering(a.toAlignedRect().intersected(QRect(QPoint(0, 0), image)), scale, tileSide);
+            out.insert(out.end(), w.begin(), w.end());
+        }
+        if (out.size() <= size_t(maxSmallTextWindows) || scale <= 1.5 * baseScale + 1e-9)
+            break;
+        scale = std::max(1.5 * baseScale, scale * 0.85);
     }
     return out;
 }

@@ -58,14 +58,33 @@ struct DetectorWindow {
 // that the text of a long screenshot keeps its size.
 double baseScale(QSize image);
 
-// Windows of at most detectorSide x detectorSide detector pixels covering `area` at `scale`,
-// overlapping by detectorOverlap detector pixels.
-std::vector<DetectorWindow> windowsCovering(const QRect& area, double scale);
+// Windows of at most side x side detector pixels covering `area` at `scale`, overlapping by
+// detectorOverlap detector pixels.
+std::vector<DetectorWindow> windowsCovering(const QRect& area, double scale, int side = detectorSide);
+
+// Side of the tiles that read small text (smaller than the whole-image window, so that a
+// tile needs no more of the runtime's memory than the whole image does).
+inline constexpr int tileSide = 960;
 
 // Quadrilaterals of text lines in a probability map (detector pixels, row-major): pixels
 // above 0.3, one minimum-area rectangle per connected shape, kept when its mean probability
 // is at least 0.6, grown by area x 1.5 / perimeter on every side.
 std::vector<DetectedQuad> quadsFromProbability(const std::vector<float>& probability, int width, int height);
+
+// Faint text in a probability map (detector pixels): connected areas above 0.15 that are
+// at least 6 pixels large and that none of the `found` quadrilaterals (detector pixels)
+// touches: text too small or too faint at this scale to give a line. Bounding boxes.
+std::vector<QRect> faintText(const std::vector<float>& probability, int width, int height,
+                             const std::vector<DetectedQuad>& found);
+
+// Windows that read small text again at a larger scale. Evidence is lines found at
+// `baseScale` whose height there is under 14 detector pixels, and faint text (image pixels);
+// areas around the evidence are read at the scale that gives the small lines 24 detector
+// pixels (at most 1, at least 1.5 times the base scale; three times the base scale for faint
+// text alone), lowered while that takes more than maxSmallTextWindows windows.
+inline constexpr int maxSmallTextWindows = 8;
+std::vector<DetectorWindow> smallTextWindows(QSize image, double baseScale, const std::vector<DetectedQuad>& lines,
+                                             const std::vector<QRectF>& faint);
 
 // Merges the quads found in overlapping windows: a line seen twice is kept once, a line cut
 // by a window's edge is joined to its other part.

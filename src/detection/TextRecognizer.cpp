@@ -5,6 +5,7 @@
 #include "TextGeometry.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocale>
 
 #include <unicode/translit.h>
@@ -17,7 +18,13 @@
 #include <cmath>
 #include <map>
 #include <new>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <numeric>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -82,6 +89,29 @@ const QStringList& secondReadingData()
 void prepareTextRecognition(const QString& modelFolder)
 {
     neural::prepareTextModels(modelFolder);
+    // The re-reading engines start once, on a thread of their own.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        try {
+            std::thread([] {
+                try {
+                    tess::prepare(secondReadingData());
+                } catch (...) {
+                    // Reported by the pass that needs them.
+                }
+            }).detach();
+        } catch (const std::system_error&) {
+        }
+    });
+}
+
+void requireTextRecognition(const QString& modelFolder)
+{
+    prepareTextRecognition(modelFolder);
+    neural::textModels(modelFolder);
+    const QStringList missing = tess::missingLanguages(secondReadingData());
+    if (!missing.isEmpty())
+        throw DetectionError(tess::missingDataMessage(missing));
 }
 
 namespace {
@@ -163,7 +193,7 @@ cv::Mat scaledPart(const Source& src, const QRect& area, double scale)
 // quarter counter-clockwise, so that the text of a page lying on its side stands upright;
 // the quads' corners are then in that turned frame's order.
 std::vector<DetectedQuad> detectWindow(const TextModels& models, const Source& src, const DetectorWindow& window,
-                                       int index, bool sideways)
+                                       int index, bool sideways, std::vector<QRectF>* faint = nullptr)
 {
     cv::Mat bgr = flattenedBgr(scaledPart(src, window.area, window.scale), src.bgr);
     const int scaledW = bgr.cols;
@@ -186,6 +216,10 @@ std::vector<DetectedQuad> detectWindow(const TextModels& models, const Source& s
     }
     const std::vector<float> probability = models.detect(input, h, w);
     std::vector<DetectedQuad> quads = neural::quadsFromProbability(probability, w, h);
+    if (faint && !sideways)
+        for (const QRect& f : neural::faintText(probability, w, h, quads))
+            faint->emplace_back(window.area.x() + f.x() / window.scale, window.area.y() + f.y() / window.scale,
+                                f.width() / window.scale, f.height() / window.scale);
     for (DetectedQuad& q : quads) {
         for (QPointF& p : q.quad.p) {
             QPointF d = p;
@@ -196,6 +230,14 @@ std::vector<DetectedQuad> detectWindow(const TextModels& models, const Source& s
         q.window = index;
     }
     return quads;
+}
+
+// Batches of lines recognised at once by one pass.
+int recognitionParallel()
+{
+    bool ok = false;
+    const int forced = qEnvironmentVariableIntValue("PARDELLA_OCR_PARALLEL", &ok);
+    return ok && forced > 0 ? std::min(forced, 16) : 2;
 }
 
 // A line's crop: 48 pixels high, its width following the line's proportions.
@@ -209,19 +251,26 @@ LineCrop cropLine(const Source& src, const Quad& q)
 {
     const int height = neural::lineHeight;
     const double ratio = q.length() / std::max(1.0, q.height());
-    const int width = std::clamp(int(std::lround(height * ratio)), 8, height * 80);
+    // Very long lines are squeezed only beyond what one warp can make.
+    const int width = std::clamp(int(std::lround(height * ratio)), 8, 32000);
     // Shrinking a tall line in one step would alias its strokes: warp to a multiple of the
     // height first, then average down.
     const int factor = std::clamp(int(q.height() / height), 1, 4);
-    const cv::Point2f from[4] = {{float(q.p[0].x()), float(q.p[0].y())},
-                                 {float(q.p[1].x()), float(q.p[1].y())},
-                                 {float(q.p[2].x()), float(q.p[2].y())},
-                                 {float(q.p[3].x()), float(q.p[3].y())}};
+    // Only the part of the image under the line is handed to the warp (which also cannot
+    // take images of 32767 pixels or more).
+    QRect part = q.bounds().toAlignedRect().adjusted(-2, -2, 2, 2).intersected(QRect(QPoint(0, 0), src.size()));
+    if (part.isEmpty()) // a line found outside the image: a crop that reads as nothing
+        part = QRect(0, 0, 1, 1);
+    const cv::Point2f from[4] = {{float(q.p[0].x() - part.x()), float(q.p[0].y() - part.y())},
+                                 {float(q.p[1].x() - part.x()), float(q.p[1].y() - part.y())},
+                                 {float(q.p[2].x() - part.x()), float(q.p[2].y() - part.y())},
+                                 {float(q.p[3].x() - part.x()), float(q.p[3].y() - part.y())}};
     const float fw = float(width * factor), fh = float(height * factor);
     const cv::Point2f to[4] = {{0, 0}, {fw, 0}, {fw, fh}, {0, fh}};
     cv::Mat warped;
-    cv::warpPerspective(src.view, warped, cv::getPerspectiveTransform(from, to), cv::Size(width * factor, height * factor),
-                        cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    cv::warpPerspective(src.view(cv::Rect(part.x(), part.y(), part.width(), part.height())), warped,
+                        cv::getPerspectiveTransform(from, to), cv::Size(width * factor, height * factor), cv::INTER_LINEAR,
+                        cv::BORDER_REPLICATE);
     if (factor > 1)
         cv::resize(warped, warped, cv::Size(width, height), 0, 0, cv::INTER_AREA);
     LineCrop crop;
@@ -281,29 +330,62 @@ struct ReadCrop {
     double score = 0; // mean peak probability; 0 when nothing was read
 };
 
-// Reads the crops in batches of similar width.
+// Reads the crops in batches of similar width; batches run side by side on a few threads
+// (the runtime's own threads then have more work at once than one batch gives them).
 std::vector<ReadCrop> recognize(const TextModels& models, const std::vector<const LineCrop*>& crops)
 {
-    std::vector<ReadCrop> out(crops.size());
-    std::vector<size_t> order(crops.size());
+    // A long line is read in pieces that overlap by two heights; each piece keeps the
+    // characters whose centre lies in its own part.
+    struct Piece {
+        size_t crop;
+        int from, to;         // columns of the crop
+        double own0, own1;    // the part it keeps
+        std::vector<CropCharacter> chars;
+    };
+    constexpr int pieceWidth = 32 * neural::lineHeight, overlap = 2 * neural::lineHeight;
+    std::vector<Piece> pieces;
+    for (size_t c = 0; c < crops.size(); ++c) {
+        const int w = crops[c]->bgr.cols;
+        if (w <= pieceWidth) {
+            pieces.push_back({c, 0, w, 0, double(w), {}});
+            continue;
+        }
+        const int n = (w - overlap + pieceWidth - overlap - 1) / (pieceWidth - overlap);
+        const double step = double(w - pieceWidth) / std::max(1, n - 1);
+        for (int k = 0; k < n; ++k) {
+            const int from = int(std::lround(k * step));
+            const int nextFrom = int(std::lround((k + 1) * step));
+            pieces.push_back({c, from, std::min(w, from + pieceWidth), k == 0 ? 0.0 : from + overlap / 2.0,
+                              k + 1 == n ? double(w) : nextFrom + overlap / 2.0, {}});
+        }
+    }
+    std::vector<size_t> order(pieces.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return crops[a]->bgr.cols < crops[b]->bgr.cols; });
-    constexpr int batch = 6;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return pieces[a].to - pieces[a].from < pieces[b].to - pieces[b].from; });
+    constexpr size_t batch = 6;
     const int h = neural::lineHeight;
-    for (size_t start = 0; start < order.size(); start += batch) {
-        const int n = int(std::min<size_t>(batch, order.size() - start));
+    std::vector<std::pair<size_t, size_t>> batches; // start, count in `order`
+    for (size_t start = 0; start < order.size(); start += batch)
+        batches.emplace_back(start, std::min(batch, order.size() - start));
+    auto run = [&](size_t start, size_t count) {
+        const int n = int(count);
         int width = 0;
-        for (int i = 0; i < n; ++i)
-            width = std::max(width, crops[order[start + size_t(i)]]->bgr.cols);
+        for (int i = 0; i < n; ++i) {
+            const Piece& p = pieces[order[start + size_t(i)]];
+            width = std::max(width, p.to - p.from);
+        }
         width = (width + 7) / 8 * 8;
         std::vector<float> input(size_t(n) * 3 * size_t(h) * size_t(width), 0.f);
-        for (int i = 0; i < n; ++i)
-            normalizeInto(crops[order[start + size_t(i)]]->bgr, input.data() + size_t(i) * 3 * size_t(h) * size_t(width),
-                          width);
+        for (int i = 0; i < n; ++i) {
+            const Piece& p = pieces[order[start + size_t(i)]];
+            const cv::Mat part = crops[p.crop]->bgr(cv::Rect(p.from, 0, p.to - p.from, h));
+            normalizeInto(part, input.data() + size_t(i) * 3 * size_t(h) * size_t(width), width);
+        }
         int steps = 0;
         const auto best = models.recognize(input, n, width, &steps);
         if (steps <= 0)
-            continue;
+            return;
         const double stepWidth = double(width) / steps;
         for (int i = 0; i < n; ++i) {
             std::vector<int> classes(static_cast<size_t>(steps));
@@ -312,16 +394,54 @@ std::vector<ReadCrop> recognize(const TextModels& models, const std::vector<cons
                 classes[size_t(t)] = best[size_t(i) * size_t(steps) + size_t(t)].cls;
                 probs[size_t(t)] = best[size_t(i) * size_t(steps) + size_t(t)].probability;
             }
-            ReadCrop& r = out[order[start + size_t(i)]];
-            r.chars = neural::decodeCtc(classes, probs, models.classes(), stepWidth);
-            const double cropWidth = crops[order[start + size_t(i)]]->bgr.cols;
-            for (CropCharacter& c : r.chars)
-                c.centre = std::min(c.centre, cropWidth - 0.5);
-            double sum = 0;
-            for (const CropCharacter& c : r.chars)
-                sum += c.probability;
-            r.score = r.chars.empty() ? 0 : sum / double(r.chars.size());
+            Piece& p = pieces[order[start + size_t(i)]];
+            for (CropCharacter& c : neural::decodeCtc(classes, probs, models.classes(), stepWidth)) {
+                c.centre = std::min(p.from + c.centre, double(p.to) - 0.5);
+                if (c.centre >= p.own0 && c.centre < p.own1)
+                    p.chars.push_back(std::move(c));
+            }
         }
+    };
+    // Widest batches first, so that the threads finish together.
+    std::atomic<size_t> next{0};
+    std::mutex errorMutex;
+    std::exception_ptr error;
+    auto worker = [&] {
+        try {
+            for (size_t k = next++; k < batches.size(); k = next++) {
+                const auto& [start, count] = batches[batches.size() - 1 - k];
+                run(start, count);
+            }
+        } catch (...) {
+            std::lock_guard lock(errorMutex);
+            if (!error)
+                error = std::current_exception();
+            next = batches.size();
+        }
+    };
+    const int parallel = std::min<int>(int(batches.size()), recognitionParallel());
+    std::vector<std::thread> threads;
+    for (int i = 1; i < parallel; ++i) {
+        try {
+            threads.emplace_back(worker);
+        } catch (const std::system_error&) {
+            break; // fewer threads share the batches
+        }
+    }
+    worker();
+    for (auto& t : threads)
+        t.join();
+    if (error)
+        std::rethrow_exception(error);
+    std::vector<ReadCrop> out(crops.size());
+    for (Piece& p : pieces) // pieces of a crop are in order
+        for (CropCharacter& c : p.chars)
+            out[p.crop].chars.push_back(std::move(c));
+    for (ReadCrop& r : out) {
+        double sum = 0;
+        for (const CropCharacter& c : r.chars)
+            sum += c.probability;
+        r.score = r.chars.empty() ? 0 : sum / double(r.chars.size());
     }
     return out;
 }
@@ -410,21 +530,50 @@ SecondImage secondImage(const cv::Mat& gray)
 constexpr double minimumLineScore = 0.5;
 constexpr double cellMargin = 3.0; // crop pixels each character box reaches into its neighbours
 
+struct StageTimer {
+    QElapsedTimer t;
+    bool on = qEnvironmentVariableIsSet("PARDELLA_OCR_TIMING");
+    StageTimer() { t.start(); }
+    void mark(const char* what) { if (on) { std::fprintf(stderr, "  %-10s %6.1f ms\n", what, t.nsecsElapsed() / 1e6); t.restart(); } }
+};
+
 std::vector<RecognizedLine> readImage(const TextModels& models, const Source& src, const QString& latinLanguages)
 {
+    StageTimer timer;
     const QSize size = src.size();
     const QRect all(QPoint(0, 0), size);
     const double scale = neural::baseScale(size);
     const auto windows = neural::windowsCovering(all, scale);
+    std::vector<QRectF> faint;
     auto detectAll = [&](bool sideways) {
         std::vector<DetectedQuad> quads;
         for (size_t i = 0; i < windows.size(); ++i) {
-            auto found = detectWindow(models, src, windows[i], int(i), sideways);
+            auto found = detectWindow(models, src, windows[i], int(i), sideways, &faint);
             quads.insert(quads.end(), found.begin(), found.end());
         }
         return neural::mergeQuads(std::move(quads));
     };
     std::vector<DetectedQuad> quads = detectAll(false);
+    // Text that is small at this scale is found again on tiles read larger; there the tiles'
+    // lines replace the small ones, which may have run together or been cut short.
+    const auto tiles = neural::smallTextWindows(size, scale, quads, faint);
+    if (!tiles.empty()) {
+        std::vector<DetectedQuad> found;
+        for (size_t i = 0; i < tiles.size(); ++i) {
+            auto more = detectWindow(models, src, tiles[i], int(windows.size() + i), false);
+            found.insert(found.end(), more.begin(), more.end());
+        }
+        quads.erase(std::remove_if(quads.begin(), quads.end(),
+                                   [&](const DetectedQuad& q) {
+                                       return q.quad.height() * scale < 14 &&
+                                              std::any_of(tiles.begin(), tiles.end(), [&](const DetectorWindow& t) {
+                                                  return QRectF(t.area).contains(q.quad.centre());
+                                              });
+                                   }),
+                    quads.end());
+        quads.insert(quads.end(), found.begin(), found.end());
+        quads = neural::mergeQuads(std::move(quads));
+    }
     // A page lying on its side shows mostly upright boxes: find its lines again on the page
     // turned upright (the detector finds lines of upright text best), unless that finds far
     // less.
@@ -434,6 +583,7 @@ std::vector<RecognizedLine> readImage(const TextModels& models, const Source& sr
         if (orientationEvidence(turned).first > 0.5 * across)
             quads = std::move(turned);
     }
+    timer.mark("detect");
     if (quads.empty())
         return {};
 
@@ -441,7 +591,9 @@ std::vector<RecognizedLine> readImage(const TextModels& models, const Source& sr
     crops.reserve(quads.size());
     for (const DetectedQuad& q : quads)
         crops.push_back(cropLine(src, q.quad));
+    timer.mark("crop");
     const std::vector<float> turned = classify(models, crops);
+    timer.mark("classify");
     // The page's orientation is the majority of its lines, weighted by their length.
     double turnedWeight = 0, totalWeight = 0;
     for (size_t i = 0; i < crops.size(); ++i) {
@@ -469,6 +621,7 @@ std::vector<RecognizedLine> readImage(const TextModels& models, const Source& sr
         }
     }
     const std::vector<ReadCrop> reads = recognize(models, toRead);
+    timer.mark("recognize");
     std::vector<int> chosen(crops.size(), -1);
     for (size_t k = 0; k < reads.size(); ++k) {
         const size_t line = readOf[k].first;
@@ -523,6 +676,7 @@ std::vector<RecognizedLine> readImage(const TextModels& models, const Source& sr
         if (unsure)
             secondReads[wide ? (traditionalPage ? QStringLiteral("chi_tra") : QStringLiteral("chi_sim")) : latinLanguages].push_back(n);
     }
+    timer.mark("prepare");
     for (const auto& [languages, which] : secondReads) {
         std::vector<SecondImage> images;
         std::vector<QImage> grays;
@@ -554,6 +708,7 @@ std::vector<RecognizedLine> readImage(const TextModels& models, const Source& sr
         }
     }
 
+    timer.mark("reread");
     std::vector<Quad> upright;
     std::vector<RecognizedLine> lines;
     for (Kept& line : kept) {
@@ -581,10 +736,8 @@ std::vector<RecognizedLine> recognizeText(const QImage& image, const QStringList
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         throw DetectionError(QStringLiteral("无法识别文字：图片为空或无法读取。"));
     // Every part must be able to start before any work is done.
+    requireTextRecognition(modelFolder);
     const std::shared_ptr<const TextModels> models = neural::textModels(modelFolder);
-    const QStringList missing = tess::missingLanguages(secondReadingData());
-    if (!missing.isEmpty())
-        throw DetectionError(tess::missingDataMessage(missing));
     // Latin lines are read again in the user's Latin languages that are installed.
     QStringList latin;
     for (const QString& tag : recognitionLanguagesFor(preferredLanguages))

@@ -41,6 +41,10 @@ QStringList systemPreferredLanguages();
 // not wait for them; returns at once. `modelFolder` empty means the installed models.
 void prepareTextRecognition(const QString& modelFolder = {});
 
+// Waits until text recognition can run: the models loaded and the re-reading data present.
+// Throws DetectionError like recognizeText() when it cannot.
+void requireTextRecognition(const QString& modelFolder = {});
+
 // Recognises the text of an upright image (pages turned by 90, 180 or 270 degrees are read
 // too). Lines are in reading order (rows of lines that overlap vertically, top to bottom,
 // each left to right); their boxes are in recognition space (origin bottom left, y up,

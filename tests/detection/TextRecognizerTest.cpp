@@ -1,3 +1,4 @@
+#include "detection/NeuralTextModels.h"
 #include "detection/TextRecognizer.h"
 
 #include "Fixtures.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 
 using namespace pardella;
@@ -216,25 +218,152 @@ TEST(TextRecognition, ReadsChatBubblesOfBothPolaritiesInImageCoordinates)
     expectRecognisedAndCovered(page, recognizeText(page.image, {"zh-CN"}));
 }
 
+// A page and the ink of its values turned by a multiple of 90 degrees.
+Page turnedPage(const Page& page, int degrees)
+{
+    const QTransform turn = QTransform().rotate(degrees);
+    Page out{page.image.transformed(turn), {}};
+    for (const PlantedValue& v : page.values)
+        out.values.push_back({v.text, v.ink.transformed(turn)});
+    return out;
+}
+
+TEST(TextRecognition, ReadsPagesTurnedUpsideDownOrOnTheirSide)
+{
+    const Page page = renderPage({1400, 900}, Qt::white, Qt::black, 34, kPrivateLines);
+    for (int degrees : {180, 90, 270}) {
+        SCOPED_TRACE(degrees);
+        const Page turned = turnedPage(page, degrees);
+        const auto lines = recognizeText(turned.image, {"zh-CN"});
+        expectRecognisedAndCovered(turned, lines);
+        // Read in the page's own order: the name line first.
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(lines.front().text.value_or(QString()).contains(QStringLiteral("张三")))
+            << lines.front().text.value_or(QString()).toStdString();
+    }
+}
+
+TEST(TextRecognition, EnglishLineKeepsItsPoundSignAndAnEmailWithoutInnerSpaces)
+{
+    const std::vector<std::pair<QString, QString>> lines = {
+        {QStringLiteral("Total due: "), QStringLiteral("£1,250.00")},
+        {QStringLiteral("Questions? Write to "), QStringLiteral("emma.becker@outlook.de")},
+        {QStringLiteral("Shipping: "), QStringLiteral("€89.90")},
+    };
+    Page page{QImage(1400, 500, QImage::Format_ARGB32_Premultiplied), {}};
+    page.image.fill(Qt::white);
+    QFont font;
+    font.setFamilies({"DejaVu Sans"});
+    font.setPixelSize(30);
+    const QFontMetricsF fm(font);
+    QPainter p(&page.image);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    double y = 80;
+    for (const auto& [label, value] : lines) {
+        p.drawText(QPointF(60, y), label + value + QStringLiteral(" or call us."));
+        PlantedValue v{value, QImage(page.image.size(), QImage::Format_ARGB32_Premultiplied)};
+        v.ink.fill(Qt::transparent);
+        QPainter m(&v.ink);
+        m.setFont(font);
+        m.setPen(Qt::black);
+        m.drawText(QPointF(60 + fm.horizontalAdvance(label), y), value);
+        m.end();
+        page.values.push_back(std::move(v));
+        y += 120;
+    }
+    p.end();
+    const auto read = recognizeText(page.image, {"en-US"});
+    expectRecognisedAndCovered(page, read);
+    QStringList texts;
+    for (const auto& l : read)
+        texts << l.text.value_or(QString());
+    EXPECT_TRUE(texts.join('\n').contains(QStringLiteral("Write to emma.becker@outlook.de or"))) << texts.join('\n').toStdString();
+}
+
+TEST(TextRecognition, ThinImagesAreReadInPieces)
+{
+    // One side of 32768 pixels or more, the other thin: read like any long screenshot.
+    for (QSize size : {QSize(32768, 100), QSize(1, 65500), QSize(65500, 1)}) {
+        QImage blank(size, QImage::Format_ARGB32_Premultiplied);
+        blank.fill(Qt::white);
+        EXPECT_NO_THROW(EXPECT_TRUE(recognizeText(blank, {"zh-CN"}).empty())) << size.width() << "x" << size.height();
+    }
+    Page strip{QImage(32768, 100, QImage::Format_ARGB32_Premultiplied), {}};
+    strip.image.fill(Qt::white);
+    QFont font;
+    font.setFamilies({"Noto Sans CJK SC"});
+    font.setPixelSize(40);
+    QPainter p(&strip.image);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    // A line far longer than the recogniser reads at once, the value in its middle.
+    const QString before = QStringLiteral("请于明天上午十点前送达前台，").repeated(4) + QStringLiteral("手机 ");
+    p.drawText(QPointF(20000, 65), before + QStringLiteral("13800138000，") + QStringLiteral("谢谢配合。").repeated(6));
+    p.end();
+    PlantedValue v{QStringLiteral("13800138000"), QImage(strip.image.size(), QImage::Format_ARGB32_Premultiplied)};
+    v.ink.fill(Qt::transparent);
+    QPainter m(&v.ink);
+    m.setFont(font);
+    m.setPen(Qt::black);
+    m.drawText(QPointF(20000 + QFontMetricsF(font).horizontalAdvance(before), 65), v.text);
+    m.end();
+    strip.values.push_back(std::move(v));
+    expectRecognisedAndCovered(strip, recognizeText(strip.image, {"zh-CN"}));
+}
+
 TEST(TextRecognition, ConcurrentCallsGiveTheSameLines)
 {
     const Page page = renderPage({900, 400}, Qt::white, Qt::black, 30, {kPrivateLines[1], kPrivateLines[2]});
-    auto texts = [&] {
-        QStringList out;
-        for (const auto& line : recognizeText(page.image, {"zh-CN"}))
-            out << line.text.value_or(QString());
-        return out;
-    };
-    std::vector<std::future<QStringList>> runs;
-    for (int i = 0; i < 3; ++i)
-        runs.push_back(std::async(std::launch::async, texts));
-    const QStringList first = runs[0].get();
-    EXPECT_TRUE(first.join('\n').contains("13800138000")) << first.join('\n').toStdString();
-    for (size_t i = 1; i < runs.size(); ++i)
-        EXPECT_EQ(runs[i].get(), first);
+    auto read = [&] { return recognizeText(page.image, {"zh-CN"}); };
+    std::vector<std::future<std::vector<RecognizedLine>>> runs;
+    for (int i = 0; i < 2; ++i)
+        runs.push_back(std::async(std::launch::async, read));
+    const auto first = runs[0].get();
+    const auto second = runs[1].get();
+    ASSERT_EQ(first.size(), second.size());
+    QString all;
+    for (size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(first[i].text, second[i].text);
+        EXPECT_EQ(first[i].boundingBox, second[i].boundingBox);
+        EXPECT_EQ(first[i].characterBoxes, second[i].characterBoxes);
+        all += first[i].text.value_or(QString());
+    }
+    EXPECT_TRUE(all.contains("13800138000")) << all.toStdString();
 }
 
-TEST(TextRecognition, BlankImageGivesNoLinesAndMissingDataFails)
+// Sets an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value) : name_(name), saved_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (had_)
+            qputenv(name_, saved_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    QByteArray saved_;
+    bool had_;
+};
+
+QString errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const DetectionError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+TEST(TextRecognition, BlankImageGivesNoLinesAndMissingPartsFailNamingWhatToInstall)
 {
     for (QSize size : {QSize(400, 300), QSize(1, 1), QSize(3, 2000), QSize(2000, 2)}) {
         QImage blank(size, QImage::Format_ARGB32_Premultiplied);
@@ -244,20 +373,31 @@ TEST(TextRecognition, BlankImageGivesNoLinesAndMissingDataFails)
     EXPECT_THROW(recognizeText(QImage(), {"zh-CN"}), DetectionError);
     QImage blank(400, 300, QImage::Format_ARGB32_Premultiplied);
     blank.fill(Qt::white);
-
     pardella::testing::TempDir empty;
-    const QByteArray saved = qgetenv("TESSDATA_PREFIX");
-    qputenv("TESSDATA_PREFIX", empty.path().toLocal8Bit());
-    try {
-        recognizeText(blank, {"zh-CN"});
-        ADD_FAILURE() << "no error without recognition data";
-    } catch (const DetectionError& e) {
-        EXPECT_TRUE(e.message().contains("文字识别")) << e.what();
-    }
-    if (saved.isEmpty())
-        qunsetenv("TESSDATA_PREFIX");
-    else
-        qputenv("TESSDATA_PREFIX", saved);
+
+    // The models: the file and the install script are named.
+    const QString noModel = errorOf([&] { recognizeText(blank, {"zh-CN"}, empty.path()); });
+    EXPECT_TRUE(noModel.contains("ch_PP-OCRv4_det_infer.onnx") && noModel.contains("scripts/install-deps"))
+        << noModel.toStdString();
+    // A model that is not one fails the same way, and nothing is read silently.
+    for (const char* name : {neural::detectorFile, neural::classifierFile, neural::recognizerFile, neural::charactersFile})
+        ASSERT_TRUE(pardella::testing::writeFile(empty.file(name), "not a model"));
+    const QString broken = errorOf([&] { recognizeText(blank, {"zh-CN"}, empty.path()); });
+    EXPECT_TRUE(broken.contains("无法加载") && broken.contains("scripts/install-deps")) << broken.toStdString();
+
+    // The runtime: missing, or a file that is not a library.
+    const QString noRuntime = errorOf([&] { neural::openRuntime(empty.file(neural::runtimeFile)); });
+    EXPECT_TRUE(noRuntime.contains(neural::runtimeFile) && noRuntime.contains("scripts/install-deps"))
+        << noRuntime.toStdString();
+    const QString notLibrary = errorOf([&] { neural::openRuntime(empty.file(neural::detectorFile)); });
+    EXPECT_TRUE(notLibrary.contains("无法加载")) << notLibrary.toStdString();
+
+    // The re-reading data: each missing file and its Debian package, nothing else.
+    ScopedEnv data("TESSDATA_PREFIX", empty.path().toLocal8Bit());
+    const QString noData = errorOf([&] { recognizeText(blank, {"zh-CN"}); });
+    for (const char* part : {"chi_sim", "chi_tra", "eng", "tesseract-ocr-chi-sim", "tesseract-ocr-chi-tra", "tesseract-ocr-eng"})
+        EXPECT_TRUE(noData.contains(part)) << part << ": " << noData.toStdString();
+    EXPECT_FALSE(noData.contains("jpn") || noData.contains("fra")) << noData.toStdString();
 }
 
 } // namespace
