@@ -554,14 +554,16 @@ inline Fixture photoSmallText(quint32 seed)
     Writer w(fx.image, fx.items, t);
     QPainter& p = w.painter();
     p.fillRect(QRectF(0, 0, 960, 1520), QColor("#FAF9F4"));
-    const QFont f = font("Noto Sans Mono CJK SC", 25);
+    // 19 to 25 px text: 6 to 8 px when the whole photo is scaled to 1280 px.
+    const double px = 19 + (seed % 3) * 3;
+    const QFont f = font("Noto Sans Mono CJK SC", px);
     const QFont big = font("Noto Sans CJK SC", 40, true);
     const QColor ink("#333333");
     double y = 110;
     auto line = [&](const QString& before, const QString& value = {}, const QString& kind = {},
                     const QString& after = {}) {
         w.text({60, y}, f, ink, before, value, kind, after);
-        y += 44;
+        y += px * 1.75;
     };
     w.text({250, y}, big, ink, "鲜丰水果 连锁门店");
     y += 80;
