@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "detection/TextRecognizer.h"
 #include "render_mode/RenderModeSwitch.h"
 #include "ui/look/Theme.h"
 
@@ -19,6 +20,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pardella"));
     QApplication::setOrganizationName(QStringLiteral("Pardella"));
+    // The text recogniser's models load in the background while the window comes up, so the
+    // first detection does not wait for them.
+    pardella::prepareTextRecognition();
 
     pardella::theme::applyApplicationLook(app);
     pardella::PardellaApp pardellaApp;

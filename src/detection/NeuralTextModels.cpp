@@ -204,7 +204,7 @@ std::vector<TextModels::Step> TextModels::recognize(const std::vector<float>& in
         std::vector<Step> best(size_t(n) * size_t(*steps));
         for (size_t i = 0; i < best.size(); ++i, p += classes) {
             const float* top = std::max_element(p, p + classes);
-            best[i] = {int(top - p), *top};
+            best[i] = {int(top - p), *top, p[classes - 1]};
         }
         return best;
     } catch (const Ort::Exception& e) {

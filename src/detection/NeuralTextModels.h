@@ -44,6 +44,7 @@ public:
     struct Step {
         int cls = 0;
         float probability = 0;
+        float space = 0; // probability of the space class
     };
     // For n crops [n, 3, 48, width]: the best class of every time step, [n, steps]; `steps`
     // is set to the number of steps per crop.

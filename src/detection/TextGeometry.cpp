@@ -513,7 +513,8 @@ bool isLatinLetter(const QString& character)
     return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
 }
 
-void restoreSpaces(std::vector<CropCharacter>& chars, const std::vector<int>& ink, double cropHeight)
+void restoreSpaces(std::vector<CropCharacter>& chars, const std::vector<int>& ink, double cropHeight,
+                   const std::vector<float>& spaceProbability)
 {
     // Spaces the recogniser put between two wide characters go; their cell is shared.
     for (size_t i = 1; i + 1 < chars.size();) {
@@ -540,12 +541,35 @@ void restoreSpaces(std::vector<CropCharacter>& chars, const std::vector<int>& in
         std::nth_element(digitGaps.begin(), digitGaps.begin() + long(digitGaps.size() / 2), digitGaps.end());
         usualDigitGap = digitGaps[digitGaps.size() / 2];
     }
+    // An e-mail address holds no space: none goes between its "@" and the last dot of its
+    // domain, nor beside its punctuation (a glued "writeto" before the address, or "or call"
+    // after it, still parts).
+    std::vector<bool> keepJoined(chars.size(), false); // no space between i and i + 1
+    for (size_t i = 0; i < chars.size();) {
+        size_t end = i;
+        while (end < chars.size() && !isSpace(chars[end].text))
+            ++end;
+        size_t at = end, lastDot = end;
+        for (size_t k = i; k < end; ++k) {
+            if (chars[k].text == QLatin1String("@"))
+                at = k;
+            if (at < end && chars[k].text == QLatin1String("."))
+                lastDot = k;
+        }
+        if (at < end)
+            for (size_t k = i; k + 1 < end; ++k) {
+                static const QString punctuation = QStringLiteral(".@_-+%");
+                if ((k >= at && k < lastDot) || punctuation.contains(chars[k].text) || punctuation.contains(chars[k + 1].text))
+                    keepJoined[k] = true;
+            }
+        i = end + 1;
+    }
     std::vector<CropCharacter> out;
     out.reserve(chars.size());
     for (size_t i = 0; i < chars.size(); ++i) {
         out.push_back(chars[i]);
-        if (i + 1 == chars.size())
-            break;
+        if (i + 1 == chars.size() || keepJoined[i])
+            continue;
         CropCharacter& a = out.back();
         CropCharacter& b = chars[i + 1];
         if (isSpace(a.text) || isSpace(b.text) || isWide(a.text) || isWide(b.text))
@@ -555,8 +579,16 @@ void restoreSpaces(std::vector<CropCharacter>& chars, const std::vector<int>& in
         if (!letter && !digits)
             continue;
         const auto [gapStart, gapLength] = blankRun(a, b);
-        const bool spaced = letter ? gapLength >= 0.22 * cropHeight
-                                   : gapLength >= 0.25 * cropHeight && gapLength >= 2 * usualDigitGap;
+        // Beside a letter: a gap of 0.22 line heights that the recogniser itself saw some
+        // chance of a space in, or a wide one. Narrow letters of a fixed-pitch font leave
+        // gaps as wide as a space of a proportional one, but the recogniser sees no space
+        // there.
+        float spaceChance = 0;
+        for (int x = gapStart; x < gapStart + gapLength && x < int(spaceProbability.size()); ++x)
+            spaceChance = std::max(spaceChance, spaceProbability[size_t(x)]);
+        const bool letterSpaced =
+            gapLength >= 0.22 * cropHeight && (spaceProbability.empty() || spaceChance >= 0.03f || gapLength >= 0.38 * cropHeight);
+        const bool spaced = letter ? letterSpaced : gapLength >= 0.25 * cropHeight && gapLength >= 2 * usualDigitGap;
         if (!spaced)
             continue;
         const double gapLeft = gapStart, gapRight = gapStart + gapLength;

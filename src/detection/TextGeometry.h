@@ -124,10 +124,14 @@ void placeCells(std::vector<CropCharacter>& chars, const std::vector<int>& ink, 
 // True for a Latin letter (A-Z, a-z).
 bool isLatinLetter(const QString& character);
 
-// Inserts a space between two narrow characters, one of them a Latin letter, where the ink
-// between them leaves a gap of at least 0.22 crop heights; spaces between two wide
-// characters are removed. The cells of an inserted space span the gap.
-void restoreSpaces(std::vector<CropCharacter>& chars, const std::vector<int>& ink, double cropHeight);
+// Inserts a space between two narrow characters where the ink between them leaves a gap:
+// beside a Latin letter at least 0.22 crop heights where the recogniser's own chance of a
+// space there (`spaceProbability`, per crop column; none given: always) is at least 0.03,
+// or 0.38 crop heights; between two digits 0.25 crop heights and twice the line's usual gap
+// between digits. Spaces between two wide characters are removed. The cells of an inserted
+// space span the gap.
+void restoreSpaces(std::vector<CropCharacter>& chars, const std::vector<int>& ink, double cropHeight,
+                   const std::vector<float>& spaceProbability = {});
 
 // Parts of the crop (x ranges, crop pixels) holding ink that no recognised character
 // accounts for: a glyph outside the recogniser's list (£, €, a rare or traditional

@@ -328,6 +328,7 @@ std::vector<float> classify(const TextModels& models, const std::vector<LineCrop
 struct ReadCrop {
     std::vector<CropCharacter> chars;
     double score = 0; // mean peak probability; 0 when nothing was read
+    std::vector<float> space; // probability of a space, per column of the crop
 };
 
 // Reads the crops in batches of similar width; batches run side by side on a few threads
@@ -341,6 +342,7 @@ std::vector<ReadCrop> recognize(const TextModels& models, const std::vector<cons
         int from, to;         // columns of the crop
         double own0, own1;    // the part it keeps
         std::vector<CropCharacter> chars;
+        std::vector<float> space; // per column from `from`
     };
     constexpr int pieceWidth = 32 * neural::lineHeight, overlap = 2 * neural::lineHeight;
     std::vector<Piece> pieces;
@@ -395,6 +397,10 @@ std::vector<ReadCrop> recognize(const TextModels& models, const std::vector<cons
                 probs[size_t(t)] = best[size_t(i) * size_t(steps) + size_t(t)].probability;
             }
             Piece& p = pieces[order[start + size_t(i)]];
+            p.space.assign(size_t(p.to - p.from), 0.f);
+            for (int t = 0; t < steps; ++t)
+                for (int x = int(t * stepWidth); x < int((t + 1) * stepWidth) && x < p.to - p.from; ++x)
+                    p.space[size_t(x)] = best[size_t(i) * size_t(steps) + size_t(t)].space;
             for (CropCharacter& c : neural::decodeCtc(classes, probs, models.classes(), stepWidth)) {
                 c.centre = std::min(p.from + c.centre, double(p.to) - 0.5);
                 if (c.centre >= p.own0 && c.centre < p.own1)
@@ -434,9 +440,15 @@ std::vector<ReadCrop> recognize(const TextModels& models, const std::vector<cons
     if (error)
         std::rethrow_exception(error);
     std::vector<ReadCrop> out(crops.size());
-    for (Piece& p : pieces) // pieces of a crop are in order
+    for (size_t c = 0; c < crops.size(); ++c)
+        out[c].space.assign(size_t(crops[c]->bgr.cols), 0.f);
+    for (Piece& p : pieces) { // pieces of a crop are in order
         for (CropCharacter& c : p.chars)
             out[p.crop].chars.push_back(std::move(c));
+        for (int x = int(std::ceil(p.own0)); x < int(std::ceil(p.own1)) && x < p.to; ++x)
+            if (x >= p.from)
+                out[p.crop].space[size_t(x)] = p.space[size_t(x - p.from)];
+    }
     for (ReadCrop& r : out) {
         double sum = 0;
         for (const CropCharacter& c : r.chars)
@@ -637,6 +649,7 @@ std::vector<RecognizedLine> readImage(const TextModels& models, const Source& sr
         std::vector<CropCharacter> chars;
         std::vector<int> ink;
         std::vector<std::pair<double, double>> unread;
+        std::vector<float> space;
     };
     std::vector<Kept> kept;
     int traditionalOnly = 0, simplifiedOnly = 0;
@@ -645,7 +658,7 @@ std::vector<RecognizedLine> readImage(const TextModels& models, const Source& sr
         const ReadCrop& read = reads[k];
         if (read.chars.empty() || read.score < minimumLineScore)
             continue;
-        Kept line{i, toRead[k], pageTurned != readOf[k].second, read.chars, {}, {}};
+        Kept line{i, toRead[k], pageTurned != readOf[k].second, read.chars, {}, {}, read.space};
         const cv::Mat& gray = line.crop->gray;
         line.ink = neural::columnInk(gray.data, gray.cols, gray.rows, qsizetype(gray.step));
         line.unread = neural::unreadInk(line.chars, line.ink, gray.rows);
@@ -714,7 +727,7 @@ std::vector<RecognizedLine> readImage(const TextModels& models, const Source& sr
     for (Kept& line : kept) {
         const cv::Mat& gray = line.crop->gray;
         neural::placeCells(line.chars, line.ink, gray.cols);
-        neural::restoreSpaces(line.chars, line.ink, gray.rows);
+        neural::restoreSpaces(line.chars, line.ink, gray.rows, line.space);
         auto composed = neural::composeLine(line.chars, line.crop->toImage, gray.rows, cellMargin, QSizeF(size));
         if (!composed)
             continue;

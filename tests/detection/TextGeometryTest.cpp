@@ -73,6 +73,8 @@ TEST(CharacterCells, BoundariesFallInTheGapsAndSpacesComeBackOnlyWhereTheyBelong
         {"a narrow 1 between digits", "2112", {5, 17, 29, 41}, {{0, 9}, {15, 19}, {27, 31}, {37, 45}}, "2112"},
         {"no space inside an e-mail", "a.b@c", {5, 13, 21, 31, 41}, {{0, 9}, {12, 14}, {17, 25}, {27, 35}, {37, 45}},
          "a.b@c"},
+        {"a fixed-pitch il inside an address's domain", "a@mail.cn", {5, 15, 25, 35, 45, 75, 85, 95, 105},
+         {{0, 9}, {11, 19}, {21, 29}, {31, 39}, {43, 46}, {73, 77}, {83, 86}, {91, 99}, {101, 109}}, "a@mail.cn"},
         {"space between wide characters dropped", QStringLiteral("张 三"), {20, 45, 70}, {{5, 35}, {55, 85}},
          QStringLiteral("张三")},
     };
