@@ -71,6 +71,12 @@ public:
         return fm.horizontalAdvance(all);
     }
 
+    // Plants a value already drawn at the baseline origin, without drawing it again.
+    void plantOnly(QPointF origin, const QFont& f, const QString& value, const QString& kind)
+    {
+        plant(origin, f, value, kind);
+    }
+
 private:
     void plant(QPointF origin, const QFont& f, const QString& value, const QString& kind)
     {
@@ -721,7 +727,12 @@ inline Fixture invoice(quint32 seed)
     p.setPen(QPen(QColor("#BBBBBB"), 1));
     for (const ItemRow& r : rows) {
         w.text({130, y}, f, ink, QString::fromLatin1(r.what));
-        w.text({1250, y}, f, ink, "", r.amount, "amount");
+        // "HK$120.00": the rules find "$120.00"; the whole amount is checked as read.
+        const qsizetype dollar = r.amount.indexOf(QLatin1Char('$'));
+        w.text({1250, y}, f, ink, "", r.amount, dollar > 0 ? "amount?" : "amount");
+        if (dollar > 0)
+            w.plantOnly({1250 + QFontMetricsF(f).horizontalAdvance(r.amount.left(dollar)), y}, f, r.amount.mid(dollar),
+                        "amount");
         p.drawLine(QPointF(120, y + 22), QPointF(1534, y + 22));
         y += 70;
     }

@@ -47,12 +47,10 @@ Ort::Env& environment()
         // Kept for the life of the process: sessions may still be in use while static objects
         // are destroyed at exit.
         auto* env = new Ort::Env(threads, ORT_LOGGING_LEVEL_ERROR, "pardella");
-        // One arena for all three networks, grown by what a run asks for rather than by
-        // doubling.
-        if (qEnvironmentVariable("PARDELLA_ORT_ARENA") != QLatin1String("session")) {
-            const Ort::ArenaCfg arena(0, 1, -1, -1);
-            env->CreateAndRegisterAllocator(Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault), arena);
-        }
+        // One memory arena for all three networks, grown by what a run asks for rather than
+        // by doubling; what a run no longer needs is given back after it.
+        const Ort::ArenaCfg arena(0, 1, -1, -1);
+        env->CreateAndRegisterAllocator(Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault), arena);
         return env;
     }();
     return *env;
@@ -77,14 +75,10 @@ int availableCores()
 
 int inferenceThreads()
 {
-    bool ok = false;
-    const int forced = qEnvironmentVariableIntValue("PARDELLA_OCR_THREADS", &ok);
-    if (ok && forced > 0)
-        return std::min(forced, 64);
     const int cores = availableCores();
-    // Half the cores: the barcode and face detectors run beside the text, and more threads
-    // per inference were measured slower than two inferences side by side.
-    return std::clamp(cores / 2, 1, 8);
+    // Three quarters of the cores: the barcode and face detectors run beside the text, and
+    // more threads per inference were measured slower than two inferences side by side.
+    return std::clamp(cores * 3 / 4, 1, 8);
 }
 
 const OrtApi* openRuntime(const QString& path)
@@ -251,13 +245,9 @@ std::shared_ptr<const TextModels> loadTextModels(const QString& folder)
         // Input shapes change with every image: the arena would otherwise keep the largest
         // block each shape ever needed. Freed blocks are given back after every run.
         options.DisableMemPattern();
-        if (qEnvironmentVariable("PARDELLA_ORT_ARENA") != QLatin1String("session"))
-            options.AddConfigEntry("session.use_env_allocators", "1");
-        if (qEnvironmentVariable("PARDELLA_ORT_ARENA") == QLatin1String("off"))
-            options.DisableCpuMemArena();
+        options.AddConfigEntry("session.use_env_allocators", "1");
         impl->runOptions = Ort::RunOptions();
-        if (qEnvironmentVariable("PARDELLA_ORT_ARENA") != QLatin1String("off"))
-            impl->runOptions.AddConfigEntry("memory.enable_memory_arena_shrinkage", "cpu:0");
+        impl->runOptions.AddConfigEntry("memory.enable_memory_arena_shrinkage", "cpu:0");
         impl->memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
         auto open = [&](TextModels::Impl::Net& net, const QString& path) {
             try {

@@ -104,15 +104,18 @@ std::vector<DetectorWindow> windowsCovering(const QRect& area, double scale, int
     return out;
 }
 
-std::vector<DetectedQuad> quadsFromProbability(const std::vector<float>& probability, int width, int height)
+namespace {
+
+// Shapes above `threshold` inside `area` of the map, each turned into a line when its mean
+// probability is high enough; a shape that is too faint as a whole (a short word joined to
+// stray marks around it) is tried again at a higher threshold, band by band of rows when it
+// is taller than wide, keeping a core of mean probability 0.5.
+void collectQuads(const cv::Mat& prob, const cv::Rect& area, float threshold, std::vector<DetectedQuad>& out)
 {
-    std::vector<DetectedQuad> out;
-    if (width <= 0 || height <= 0 || probability.size() < size_t(width) * size_t(height))
-        return out;
-    const cv::Mat prob(height, width, CV_32F, const_cast<float*>(probability.data()));
-    cv::Mat bitmap = prob > 0.3f;
+    const cv::Mat part = prob(area);
+    cv::Mat bitmap = part > threshold;
     std::vector<std::vector<cv::Point>> contours;
-    cv::findContours(bitmap, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
+    cv::findContours(bitmap, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE, cv::Point(area.x, area.y));
     constexpr size_t maxCandidates = 1000;
     for (size_t c = 0; c < contours.size() && c < maxCandidates; ++c) {
         const cv::RotatedRect r = cv::minAreaRect(contours[c]);
@@ -124,7 +127,7 @@ std::vector<DetectedQuad> quadsFromProbability(const std::vector<float>& probabi
         std::vector<cv::Point> poly;
         for (const auto& p : pts)
             poly.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
-        const cv::Rect box = cv::boundingRect(poly) & cv::Rect(0, 0, width, height);
+        const cv::Rect box = cv::boundingRect(poly) & cv::Rect(0, 0, prob.cols, prob.rows);
         if (box.empty())
             continue;
         cv::Mat mask = cv::Mat::zeros(box.size(), CV_8U);
@@ -133,8 +136,35 @@ std::vector<DetectedQuad> quadsFromProbability(const std::vector<float>& probabi
             shifted.emplace_back(p.x - box.x, p.y - box.y);
         cv::fillPoly(mask, std::vector<std::vector<cv::Point>>{shifted}, cv::Scalar(1));
         const double score = cv::mean(prob(box), mask)[0];
-        if (score < 0.6)
+        // The second look takes a core that is fairly sure, though fainter than a whole line.
+        if (score < (threshold < 0.5f ? 0.6 : 0.5)) {
+            if (threshold < 0.5f) {
+                const cv::Rect around = cv::boundingRect(contours[c]) & cv::Rect(0, 0, prob.cols, prob.rows);
+                if (around.height > around.width) {
+                    // Taller than wide: a word joined to marks above or below it. Each band of
+                    // rows well covered is looked at on its own.
+                    const cv::Mat covered = prob(around) > threshold;
+                    std::vector<int> rows(size_t(around.height));
+                    int most = 0;
+                    for (int y = 0; y < around.height; ++y)
+                        most = std::max(most, rows[size_t(y)] = cv::countNonZero(covered.row(y)));
+                    for (int y = 0; y < around.height;) {
+                        if (rows[size_t(y)] < 0.5 * most) {
+                            ++y;
+                            continue;
+                        }
+                        int end = y;
+                        while (end + 1 < around.height && rows[size_t(end + 1)] >= 0.5 * most)
+                            ++end;
+                        collectQuads(prob, cv::Rect(around.x, around.y + y, around.width, end - y + 1), 0.6f, out);
+                        y = end + 1;
+                    }
+                } else {
+                    collectQuads(prob, around, 0.6f, out);
+                }
+            }
             continue;
+        }
         const double w = r.size.width, h = r.size.height;
         const double grow = w * h * 1.5 / (2 * (w + h));
         const cv::RotatedRect grown(r.center, cv::Size2f(float(w + 2 * grow), float(h + 2 * grow)), r.angle);
@@ -142,6 +172,17 @@ std::vector<DetectedQuad> quadsFromProbability(const std::vector<float>& probabi
             continue;
         out.push_back({orderedCorners(grown), float(score), 0});
     }
+}
+
+} // namespace
+
+std::vector<DetectedQuad> quadsFromProbability(const std::vector<float>& probability, int width, int height)
+{
+    std::vector<DetectedQuad> out;
+    if (width <= 0 || height <= 0 || probability.size() < size_t(width) * size_t(height))
+        return out;
+    const cv::Mat prob(height, width, CV_32F, const_cast<float*>(probability.data()));
+    collectQuads(prob, cv::Rect(0, 0, width, height), 0.3f, out);
     return out;
 }
 

@@ -68,7 +68,9 @@ inline constexpr int tileSide = 960;
 
 // Quadrilaterals of text lines in a probability map (detector pixels, row-major): pixels
 // above 0.3, one minimum-area rectangle per connected shape, kept when its mean probability
-// is at least 0.6, grown by area x 1.5 / perimeter on every side.
+// is at least 0.6 (a shape below that is looked at again above 0.6, which parts a short word
+// from faint marks joined to it, and its parts kept from 0.5), grown by area x 1.5 / perimeter
+// on every side.
 std::vector<DetectedQuad> quadsFromProbability(const std::vector<float>& probability, int width, int height);
 
 // Faint text in a probability map (detector pixels): connected areas above 0.15 that are

@@ -5,7 +5,6 @@
 #include "TextGeometry.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLocale>
 
 #include <unicode/translit.h>
@@ -24,7 +23,6 @@
 #include <system_error>
 #include <thread>
 #include <numeric>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -233,12 +231,9 @@ std::vector<DetectedQuad> detectWindow(const TextModels& models, const Source& s
 }
 
 // Batches of lines recognised at once by one pass.
-int recognitionParallel()
-{
-    bool ok = false;
-    const int forced = qEnvironmentVariableIntValue("PARDELLA_OCR_PARALLEL", &ok);
-    return ok && forced > 0 ? std::min(forced, 16) : 2;
-}
+// Two side by side were measured faster than one batch on all the runtime's threads, and
+// than three.
+constexpr int recognitionParallel = 2;
 
 // A line's crop: 48 pixels high, its width following the line's proportions.
 struct LineCrop {
@@ -349,7 +344,7 @@ std::vector<ReadCrop> recognize(const TextModels& models, const std::vector<cons
     for (size_t c = 0; c < crops.size(); ++c) {
         const int w = crops[c]->bgr.cols;
         if (w <= pieceWidth) {
-            pieces.push_back({c, 0, w, 0, double(w), {}});
+            pieces.push_back({c, 0, w, 0, double(w), {}, {}});
             continue;
         }
         const int n = (w - overlap + pieceWidth - overlap - 1) / (pieceWidth - overlap);
@@ -358,7 +353,7 @@ std::vector<ReadCrop> recognize(const TextModels& models, const std::vector<cons
             const int from = int(std::lround(k * step));
             const int nextFrom = int(std::lround((k + 1) * step));
             pieces.push_back({c, from, std::min(w, from + pieceWidth), k == 0 ? 0.0 : from + overlap / 2.0,
-                              k + 1 == n ? double(w) : nextFrom + overlap / 2.0, {}});
+                              k + 1 == n ? double(w) : nextFrom + overlap / 2.0, {}, {}});
         }
     }
     std::vector<size_t> order(pieces.size());
@@ -425,7 +420,7 @@ std::vector<ReadCrop> recognize(const TextModels& models, const std::vector<cons
             next = batches.size();
         }
     };
-    const int parallel = std::min<int>(int(batches.size()), recognitionParallel());
+    const int parallel = std::min<int>(int(batches.size()), recognitionParallel);
     std::vector<std::thread> threads;
     for (int i = 1; i < parallel; ++i) {
         try {
@@ -542,16 +537,8 @@ SecondImage secondImage(const cv::Mat& gray)
 constexpr double minimumLineScore = 0.5;
 constexpr double cellMargin = 3.0; // crop pixels each character box reaches into its neighbours
 
-struct StageTimer {
-    QElapsedTimer t;
-    bool on = qEnvironmentVariableIsSet("PARDELLA_OCR_TIMING");
-    StageTimer() { t.start(); }
-    void mark(const char* what) { if (on) { std::fprintf(stderr, "  %-10s %6.1f ms\n", what, t.nsecsElapsed() / 1e6); t.restart(); } }
-};
-
 std::vector<RecognizedLine> readImage(const TextModels& models, const Source& src, const QString& latinLanguages)
 {
-    StageTimer timer;
     const QSize size = src.size();
     const QRect all(QPoint(0, 0), size);
     const double scale = neural::baseScale(size);
@@ -595,7 +582,6 @@ std::vector<RecognizedLine> readImage(const TextModels& models, const Source& sr
         if (orientationEvidence(turned).first > 0.5 * across)
             quads = std::move(turned);
     }
-    timer.mark("detect");
     if (quads.empty())
         return {};
 
@@ -603,9 +589,7 @@ std::vector<RecognizedLine> readImage(const TextModels& models, const Source& sr
     crops.reserve(quads.size());
     for (const DetectedQuad& q : quads)
         crops.push_back(cropLine(src, q.quad));
-    timer.mark("crop");
     const std::vector<float> turned = classify(models, crops);
-    timer.mark("classify");
     // The page's orientation is the majority of its lines, weighted by their length.
     double turnedWeight = 0, totalWeight = 0;
     for (size_t i = 0; i < crops.size(); ++i) {
@@ -633,7 +617,6 @@ std::vector<RecognizedLine> readImage(const TextModels& models, const Source& sr
         }
     }
     const std::vector<ReadCrop> reads = recognize(models, toRead);
-    timer.mark("recognize");
     std::vector<int> chosen(crops.size(), -1);
     for (size_t k = 0; k < reads.size(); ++k) {
         const size_t line = readOf[k].first;
@@ -689,7 +672,6 @@ std::vector<RecognizedLine> readImage(const TextModels& models, const Source& sr
         if (unsure)
             secondReads[wide ? (traditionalPage ? QStringLiteral("chi_tra") : QStringLiteral("chi_sim")) : latinLanguages].push_back(n);
     }
-    timer.mark("prepare");
     for (const auto& [languages, which] : secondReads) {
         std::vector<SecondImage> images;
         std::vector<QImage> grays;
@@ -721,7 +703,6 @@ std::vector<RecognizedLine> readImage(const TextModels& models, const Source& sr
         }
     }
 
-    timer.mark("reread");
     std::vector<Quad> upright;
     std::vector<RecognizedLine> lines;
     for (Kept& line : kept) {

@@ -28,8 +28,10 @@ std::vector<CropCharacter> charsAt(const QString& text, const std::vector<double
 {
     std::vector<CropCharacter> out;
     const auto scalars = text.toUcs4();
-    for (size_t i = 0; i < centres.size(); ++i)
-        out.push_back({QString::fromUcs4(&scalars[qsizetype(i)], 1), centres[i], 0.99f, 0, 0});
+    for (size_t i = 0; i < centres.size(); ++i) {
+        const char32_t c = scalars[qsizetype(i)];
+        out.push_back({QString::fromUcs4(&c, 1), centres[i], 0.99f, 0, 0});
+    }
     return out;
 }
 
