@@ -14,17 +14,17 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <cmath>
-#include <map>
-#include <new>
 #include <atomic>
+#include <cmath>
+#include <cstring>
 #include <exception>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <new>
+#include <numeric>
 #include <system_error>
 #include <thread>
-#include <numeric>
-#include <cstring>
-#include <memory>
 
 namespace pardella {
 
@@ -230,9 +230,8 @@ std::vector<DetectedQuad> detectWindow(const TextModels& models, const Source& s
     return quads;
 }
 
-// Batches of lines recognised at once by one pass.
-// Two side by side were measured faster than one batch on all the runtime's threads, and
-// than three.
+// Batches of lines one pass recognises side by side: two were measured faster than one batch
+// on all the runtime's threads, and no slower than three.
 constexpr int recognitionParallel = 2;
 
 // A line's crop: 48 pixels high, its width following the line's proportions.
@@ -440,8 +439,8 @@ std::vector<ReadCrop> recognize(const TextModels& models, const std::vector<cons
     for (Piece& p : pieces) { // pieces of a crop are in order
         for (CropCharacter& c : p.chars)
             out[p.crop].chars.push_back(std::move(c));
-        for (int x = int(std::ceil(p.own0)); x < int(std::ceil(p.own1)) && x < p.to; ++x)
-            if (x >= p.from)
+        for (int x = std::max(p.from, int(std::ceil(p.own0))); x < int(std::ceil(p.own1)) && x < p.to; ++x)
+            if (size_t(x - p.from) < p.space.size())
                 out[p.crop].space[size_t(x)] = p.space[size_t(x - p.from)];
     }
     for (ReadCrop& r : out) {
@@ -606,7 +605,8 @@ std::vector<RecognizedLine> readImage(const TextModels& models, const Source& sr
     for (size_t i = 0; i < crops.size(); ++i) {
         const bool lineTurned = turned[i] > 0.5;
         const bool doubtful = turned[i] > 0.1 && turned[i] < 0.9;
-        flipped[i] = turnedCrop(crops[i]);
+        if (pageTurned || doubtful || lineTurned)
+            flipped[i] = turnedCrop(crops[i]);
         const LineCrop& pageWay = pageTurned ? flipped[i] : crops[i];
         const LineCrop& otherWay = pageTurned ? crops[i] : flipped[i];
         toRead.push_back(&pageWay);
