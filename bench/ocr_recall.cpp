@@ -194,7 +194,7 @@ int main(int argc, char** argv)
         if (args[i] == "--preferred")
             preferred = args[i + 1].split(',');
     const QString languages = tesseractLanguagesFor(recognitionLanguagesFor(preferred), installedTesseractLanguages());
-    recognizeText(ocrfix::lightChat(1).image, preferred); // start the engines
+    recognizeText(ocrfix::lightChat(1).image, preferred); // load the models and engines
 
     struct Tally {
         int items = 0, covered = 0, textOnly = 0, cliFound = 0;

@@ -765,12 +765,12 @@ std::optional<RecognizedLine> composeLine(const std::vector<CropCharacter>& char
     if (chars.empty() || imageSize.isEmpty())
         return std::nullopt;
     const double W = imageSize.width(), H = imageSize.height();
-    // The detector's box can end a little short of the glyphs: the line's ends and its top
-    // and bottom reach further out.
-    const double endMargin = 0.2 * cropHeight, edgeMargin = 0.18 * cropHeight;
-    auto toImage = [&](double left, double right) {
-        const QPolygonF corners =
-            cropToImage.map(QPolygonF(QRectF(QPointF(left, -edgeMargin), QPointF(right, cropHeight + edgeMargin))));
+    // The detector's box can end a little short of the glyphs: the line's ends and its
+    // characters' top and bottom reach further out. The line's own box keeps nearly the
+    // detector's height, which the placement of values beside labels measures distances in.
+    const double endMargin = 0.2 * cropHeight, edgeMargin = 0.18 * cropHeight, lineEdgeMargin = 0.05 * cropHeight;
+    auto toImage = [&](double left, double right, double edge = 0) {
+        const QPolygonF corners = cropToImage.map(QPolygonF(QRectF(QPointF(left, -edge), QPointF(right, cropHeight + edge))));
         return corners.boundingRect().intersected(QRectF(0, 0, W, H));
     };
     QString text;
@@ -778,7 +778,8 @@ std::optional<RecognizedLine> composeLine(const std::vector<CropCharacter>& char
     for (size_t i = 0; i < chars.size(); ++i) {
         const CropCharacter& c = chars[i];
         const double grow = isSpace(c.text) ? 0.0 : margin;
-        const QRectF box = toImage(c.left - (i == 0 ? endMargin : grow), c.right + (i + 1 == chars.size() ? endMargin : grow));
+        const QRectF box =
+            toImage(c.left - (i == 0 ? endMargin : grow), c.right + (i + 1 == chars.size() ? endMargin : grow), edgeMargin);
         text += c.text;
         for (int u = 0; u < c.text.size(); ++u)
             unitBoxes.push_back(box);
@@ -803,12 +804,15 @@ std::optional<RecognizedLine> composeLine(const std::vector<CropCharacter>& char
         charIsSpace.push_back(isSpace(piece));
         previous = pos;
     }
-    QRectF lineBox;
-    for (size_t i = 0; i < charBoxes.size(); ++i) {
-        out.characterBoxes.push_back(recognitionSpace(charBoxes[i]));
-        if (!charIsSpace[i])
-            lineBox = lineBox.isNull() ? charBoxes[i] : lineBox.united(charBoxes[i]);
-    }
+    for (const QRectF& box : charBoxes)
+        out.characterBoxes.push_back(recognitionSpace(box));
+    size_t first = 0, last = chars.size();
+    while (first < chars.size() && isSpace(chars[first].text))
+        ++first;
+    while (last > first && isSpace(chars[last - 1].text))
+        --last;
+    const QRectF lineBox = first < last ? toImage(chars[first].left - endMargin, chars[last - 1].right + endMargin, lineEdgeMargin)
+                                        : QRectF();
     for (size_t i = 0; i < charBoxes.size();) {
         if (charIsSpace[i]) {
             ++i;
