@@ -768,7 +768,7 @@ std::optional<RecognizedLine> composeLine(const std::vector<CropCharacter>& char
     // The detector's box can end a little short of the glyphs: the line's ends and its
     // characters' top and bottom reach further out. The line's own box keeps nearly the
     // detector's height, which the placement of values beside labels measures distances in.
-    const double endMargin = 0.2 * cropHeight, edgeMargin = 0.18 * cropHeight, lineEdgeMargin = 0.05 * cropHeight;
+    const double endMargin = 0.3 * cropHeight, edgeMargin = 0.18 * cropHeight, lineEdgeMargin = 0.05 * cropHeight;
     auto toImage = [&](double left, double right, double edge = 0) {
         const QPolygonF corners = cropToImage.map(QPolygonF(QRectF(QPointF(left, -edge), QPointF(right, cropHeight + edge))));
         return corners.boundingRect().intersected(QRectF(0, 0, W, H));

@@ -165,7 +165,7 @@ bool mergeSecondReading(std::vector<CropCharacter>& chars, const std::vector<Sec
 // The recognised line in recognition space for an image of `imageSize`: per-character boxes
 // are the character cells mapped through `cropToImage`, each grown by `margin` crop pixels
 // on both sides so that no ink between neighbours is left outside both (the line's ends by
-// 0.2 and the characters' top and bottom by 0.18 crop heights), and clipped to the image;
+// 0.3 and the characters' top and bottom by 0.18 crop heights), and clipped to the image;
 // word ranges and boxes; the line's box (its top and bottom 0.05 crop heights out). Nothing
 // when no character is left.
 std::optional<RecognizedLine> composeLine(const std::vector<CropCharacter>& chars, const QTransform& cropToImage,
