@@ -48,8 +48,11 @@ Ort::Env& environment()
         // are destroyed at exit.
         auto* env = new Ort::Env(threads, ORT_LOGGING_LEVEL_ERROR, "pardella");
         // One memory arena for all three networks, grown by what a run asks for rather than
-        // by doubling; what a run no longer needs is given back after it.
-        const Ort::ArenaCfg arena(0, 1, -1, -1);
+        // by doubling, and capped: a run that would need more fails the pass with its error
+        // (one window needs about 300 MB; passes running at once share the arena). What a run
+        // no longer needs is given back after it.
+        constexpr size_t arenaCap = size_t(1) << 30;
+        const Ort::ArenaCfg arena(arenaCap, 1, -1, -1);
         env->CreateAndRegisterAllocator(Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault), arena);
         return env;
     }();

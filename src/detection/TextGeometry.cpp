@@ -82,8 +82,18 @@ double baseScale(QSize image)
 
 std::vector<DetectorWindow> windowsCovering(const QRect& area, double scale, int side)
 {
-    auto starts = [&](int from, int length) {
-        const double window = side / scale;
+    // Window sides in detector pixels: at most `side`, and a window no larger than
+    // maxWindowArea (the runtime's memory grows with it), cut along its longer side.
+    double winX = std::min<double>(side, area.width() * scale);
+    double winY = std::min<double>(side, area.height() * scale);
+    if (winX * winY > maxWindowArea) {
+        if (winX >= winY)
+            winX = std::max(2.0 * detectorOverlap, maxWindowArea / winY);
+        else
+            winY = std::max(2.0 * detectorOverlap, maxWindowArea / winX);
+    }
+    auto starts = [&](int from, int length, double windowDetector) {
+        const double window = windowDetector / scale;
         const double overlap = detectorOverlap / scale;
         std::vector<std::pair<int, int>> out; // start, length in image pixels
         if (length <= window + 0.5) {
@@ -98,8 +108,8 @@ std::vector<DetectorWindow> windowsCovering(const QRect& area, double scale, int
         return out;
     };
     std::vector<DetectorWindow> out;
-    for (const auto& [y, h] : starts(area.y(), area.height()))
-        for (const auto& [x, w] : starts(area.x(), area.width()))
+    for (const auto& [y, h] : starts(area.y(), area.height(), winY))
+        for (const auto& [x, w] : starts(area.x(), area.width(), winX))
             out.push_back({QRect(x, y, w, h), scale});
     return out;
 }
@@ -313,7 +323,22 @@ std::vector<DetectedQuad> mergeQuads(std::vector<DetectedQuad> quads)
                 pts.emplace_back(float(p.x()), float(p.y()));
             merged.score = std::max(merged.score, quads[i].score);
         }
-        merged.quad = orderedCorners(cv::minAreaRect(pts));
+        // The joined line keeps the reading direction of its parts (a page read turned has
+        // its corners in the turned order).
+        const Quad joined = orderedCorners(cv::minAreaRect(pts));
+        const QPointF along = merged.quad.p[1] - merged.quad.p[0];
+        int best = 0;
+        double bestDot = -1e300;
+        for (int k = 0; k < 4; ++k) {
+            const Quad q = joined.turned(k);
+            const QPointF d = q.p[1] - q.p[0];
+            const double dot = (d.x() * along.x() + d.y() * along.y()) / std::max(1e-9, std::hypot(d.x(), d.y()));
+            if (dot > bestDot) {
+                bestDot = dot;
+                best = k;
+            }
+        }
+        merged.quad = joined.turned(best);
         out.push_back(merged);
     }
     return out;

@@ -58,8 +58,11 @@ struct DetectorWindow {
 // that the text of a long screenshot keeps its size.
 double baseScale(QSize image);
 
-// Windows of at most side x side detector pixels covering `area` at `scale`, overlapping by
-// detectorOverlap detector pixels.
+// Largest window the detector reads at once, in detector pixels (1280 x 720).
+inline constexpr double maxWindowArea = 1280.0 * 720.0;
+
+// Windows of at most side x side detector pixels, and at most maxWindowArea, covering `area`
+// at `scale`, overlapping by detectorOverlap detector pixels.
 std::vector<DetectorWindow> windowsCovering(const QRect& area, double scale, int side = detectorSide);
 
 // Side of the tiles that read small text (smaller than the whole-image window, so that a

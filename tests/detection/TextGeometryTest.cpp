@@ -195,6 +195,7 @@ TEST(DetectorWindows, ThinImagesAreReadInPiecesThatOverlap)
             const QRect& a = windows[i].area;
             EXPECT_LE(a.width() * scale, detectorSide + 1);
             EXPECT_LE(a.height() * scale, detectorSide + 1);
+            EXPECT_LE(a.width() * scale * a.height() * scale, maxWindowArea * 1.01);
             covered |= a;
             if (i > 0) { // neighbours overlap by at least twice a tall line at this scale
                 const QRect& b = windows[i - 1].area;
