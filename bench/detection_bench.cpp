@@ -4,11 +4,15 @@
 // Set PARDELLA_BENCH_DUMP to a folder to also write the images there as PNG (for timing
 // other tools on the same input).
 //
-// `detection_bench --recall[=N]` instead measures what the whole pass masks on N generated
-// images of each kind (chats in light, dark and traditional Chinese, receipts, forms,
-// photographed documents): the share of planted private values whose every ink pixel lies
-// inside a detected region, and the regions that cover no planted value (decoys such as
-// dates, times and versions, or other text).
+// `detection_bench --speed[=N]` times the whole pass on the recall fixtures of the chat, form
+// and photo kinds beside the tesseract command-line tool (see runSpeed).
+//
+// `detection_bench --recall[=N] [--kind KIND]` instead measures what the whole pass masks on N
+// generated images of each kind (the fixtures of ocr_fixtures.h): the share of planted private
+// values that the rules are written to find whose every ink pixel lies inside a detected
+// region, the regions that cover no planted value (decoys such as dates, times and versions,
+// or other text), and how many of the other planted values (read, but no rule looks for
+// them) happen to be covered.
 #include "detection/BarcodeDetector.h"
 #include "detection/FaceDetector.h"
 #include "detection/SensitiveDetector.h"
@@ -24,12 +28,17 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QRandomGenerator>
 
 #include "BenchMain.h"
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -259,18 +268,26 @@ struct Tally {
     int items = 0;
     int covered = 0;
     int unplanted = 0;
+    int others = 0, othersCovered = 0; // read values that no rule is written to find
     double seconds = 0;
     int images = 0;
 };
 
-int runRecall(int perKind)
+// What the whole pass masks: the default categories and amounts (the invoices plant £, €, ¥
+// and other currency amounts).
+int runRecall(int perKind, const QString& onlyKind)
 {
     const auto fixtures = ocrfix::allFixtures(perKind);
-    const DetectionOptions options{defaultEnabledCategories(), {}};
+    CategorySet categories = defaultEnabledCategories();
+    categories.insert(SensitiveCategory::amount);
+    const DetectionOptions options{categories, {}};
     SensitiveDetector::detectRegions(fixtures.front().image, options, settings()); // start the engines
     std::map<QString, Tally> byKind, byItem;
     Tally all;
+    const bool verbose = qEnvironmentVariableIsSet("PARDELLA_RECALL_VERBOSE");
     for (const auto& fx : fixtures) {
+        if (!onlyKind.isEmpty() && fx.kind != onlyKind)
+            continue;
         QElapsedTimer timer;
         timer.start();
         const auto regions = SensitiveDetector::detectRegions(fx.image, options, settings());
@@ -298,10 +315,15 @@ int runRecall(int perKind)
             }
             const bool ok = missing == 0;
             for (Tally* t : {&k, &byItem[item.kind], &all}) {
-                ++t->items;
-                t->covered += ok;
+                if (item.findable) {
+                    ++t->items;
+                    t->covered += ok;
+                } else {
+                    ++t->others;
+                    t->othersCovered += ok;
+                }
             }
-            if (!ok && qEnvironmentVariableIsSet("PARDELLA_RECALL_VERBOSE"))
+            if (!ok && item.findable && verbose)
                 std::printf("  missed %s %s: %d of %zu ink pixels\n", qPrintable(fx.name), qPrintable(item.text),
                             missing, item.ink.size());
         }
@@ -309,18 +331,103 @@ int runRecall(int perKind)
             if (!touchesPlanted[i]) {
                 ++k.unplanted;
                 ++all.unplanted;
-                if (qEnvironmentVariableIsSet("PARDELLA_RECALL_VERBOSE"))
+                if (verbose)
                     std::printf("  unplanted %s: %s\n", qPrintable(fx.name), qPrintable(regions[i].source.preview));
             }
     }
-    std::printf("%-12s %7s %9s %8s %10s\n", "kind", "values", "covered", "recall", "unplanted");
+    auto pct = [](int a, int b) { return 100.0 * a / std::max(1, b); };
+    std::printf("%-13s %7s %9s %8s %10s %12s\n", "kind", "values", "covered", "recall", "unplanted", "other values");
     for (const auto& [name, t] : byKind)
-        std::printf("%-12s %7d %9d %7.1f%% %10d   %.2f s per image\n", qPrintable(name), t.items, t.covered,
-                    100.0 * t.covered / std::max(1, t.items), t.unplanted, t.seconds / std::max(1, t.images));
+        std::printf("%-13s %7d %9d %7.1f%% %10d %5d / %-5d %.2f s per image\n", qPrintable(name), t.items, t.covered,
+                    pct(t.covered, t.items), t.unplanted, t.othersCovered, t.others, t.seconds / std::max(1, t.images));
     for (const auto& [name, t] : byItem)
-        std::printf("%-12s %7d %9d %7.1f%%\n", qPrintable(name), t.items, t.covered, 100.0 * t.covered / std::max(1, t.items));
-    std::printf("%-12s %7d %9d %7.1f%% %10d\n", "all", all.items, all.covered, 100.0 * all.covered / std::max(1, all.items),
-                all.unplanted);
+        std::printf("%-13s %7d %9d %7.1f%% %10s %5d / %-5d\n", qPrintable(name), t.items, t.covered,
+                    pct(t.covered, t.items), "", t.othersCovered, t.others);
+    std::printf("%-13s %7d %9d %7.1f%% %10d %5d / %-5d\n", "all", all.items, all.covered, pct(all.covered, all.items),
+                all.unplanted, all.othersCovered, all.others);
+    return 0;
+}
+
+// The tesseract command-line tool on a PNG, with the languages the old page reader used.
+double cliSeconds(const QString& file)
+{
+    QProcess proc;
+    QElapsedTimer timer;
+    timer.start();
+    proc.start(QStringLiteral("tesseract"), {file, QStringLiteral("-"), QStringLiteral("-l"), QStringLiteral("chi_sim+chi_tra+eng")});
+    proc.waitForFinished(600000);
+    return timer.elapsed() / 1000.0;
+}
+
+long peakRssKb()
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// `detection_bench --speed[=N]`: wall time of the whole pass (text, barcodes, faces, then the
+// candidate step) on N chat and form fixtures of each kind and N 12-megapixel photographs of
+// each kind, the median of three passes per image, beside the tesseract command-line tool
+// reading the same PNG; and the process's peak memory. Run it on a quiet machine (for 8
+// cores: taskset -c 0-7).
+int runSpeed(int perKind)
+{
+    using Make = ocrfix::Fixture (*)(quint32);
+    struct Group {
+        const char* name;
+        std::vector<Make> makers;
+    };
+    const Group groups[] = {
+        {"chat+form",
+         {&ocrfix::lightChat, &ocrfix::darkChat, &ocrfix::traditionalChat,
+          [](quint32 s) { return ocrfix::halfSize(ocrfix::lightChat(s), "chat-half"); },
+          [](quint32 s) { return ocrfix::halfSize(ocrfix::lightChat(s), "chat-quarter", 4); }, &ocrfix::form,
+          [](quint32 s) { return ocrfix::halfSize(ocrfix::form(s), "form-half"); }}},
+        {"12 MP photo", {&ocrfix::photo, &ocrfix::photoTable, &ocrfix::photoSmallText}},
+    };
+    CategorySet categories = defaultEnabledCategories();
+    const DetectionOptions options{categories, {}};
+    QTemporaryDir dir;
+    const long before = peakRssKb();
+    bool warm = false;
+    std::printf("%-12s %6s %9s %9s %9s %9s\n", "images", "count", "median s", "max s", "cli med s", "cli max s");
+    for (const Group& g : groups) {
+        std::vector<double> times, cli;
+        for (int i = 0; i < perKind; ++i) {
+            for (Make make : g.makers) {
+                const ocrfix::Fixture fx = make(quint32(11 + i));
+                if (!warm) {
+                    SensitiveDetector::detectRegions(fx.image, options, settings());
+                    warm = true;
+                }
+                std::vector<double> runs;
+                for (int r = 0; r < 3; ++r) {
+                    QElapsedTimer timer;
+                    timer.start();
+                    SensitiveDetector::detectRegions(fx.image, options, settings());
+                    runs.push_back(timer.elapsed() / 1000.0);
+                }
+                times.push_back(median(runs));
+                const QString file = dir.filePath(fx.name + QStringLiteral(".png"));
+                fx.image.save(file);
+                cli.push_back(cliSeconds(file));
+                if (qEnvironmentVariableIsSet("PARDELLA_RECALL_VERBOSE"))
+                    std::printf("  %-18s %.3f s  cli %.3f s\n", qPrintable(fx.name), times.back(), cli.back());
+            }
+        }
+        std::printf("%-12s %6zu %9.3f %9.3f %9.3f %9.3f\n", g.name, times.size(), median(times),
+                    *std::max_element(times.begin(), times.end()), median(cli), *std::max_element(cli.begin(), cli.end()));
+    }
+    std::printf("peak memory: %.0f MB (%.0f MB before the first pass)\n", peakRssKb() / 1024.0, before / 1024.0);
     return 0;
 }
 
@@ -330,8 +437,15 @@ int main(int argc, char** argv)
 {
     pardella::bench::useOffscreenPlatformUnlessSet();
     QGuiApplication app(argc, argv);
+    QString onlyKind;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--kind") == 0)
+            onlyKind = QString::fromUtf8(argv[i + 1]);
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--speed", 7) == 0)
+            return runSpeed(argv[i][7] == '=' ? std::max(1, std::atoi(argv[i] + 8)) : 3);
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--recall", 8) == 0)
-            return runRecall(argv[i][8] == '=' ? std::max(1, std::atoi(argv[i] + 9)) : 3);
+            return runRecall(argv[i][8] == '=' ? std::max(1, std::atoi(argv[i] + 9)) : 3, onlyKind);
     return pardella::bench::runRegisteredBenchmarks(argc, argv);
 }

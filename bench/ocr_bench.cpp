@@ -41,7 +41,7 @@ private:
             files[k] = dir.filePath(fx.name + ".png");
             fx.image.save(files[k]);
         }
-        recognizeText(fixtures.at(0).image, kPreferred); // start the engine pool
+        recognizeText(fixtures.at(0).image, kPreferred); // load the models and engines
     }
 };
 

@@ -2,8 +2,8 @@
 // characters appear in a recognised line with character boxes covering all of their ink.
 //   ocr_recall [--per-kind N] [--kind KIND] [--preferred zh-CN,...] [--strict] [--dump DIR] [--cli]
 //              [--misses] [--verbose]
-// Values are compared with traditional characters folded to simplified ones and letters in
-// lower case, as the matching rules compare them; --strict compares them exactly.
+// Values are compared with traditional characters folded to simplified ones, full-width forms
+// to narrow ones and letters in lower case; --strict compares them exactly.
 // --dump writes the fixtures as PNG; --cli also reads each with the tesseract command-line tool
 // (default layout analysis) and counts the values found in its text, for comparison.
 #include "detection/TextRecognizer.h"
@@ -43,6 +43,11 @@ QString fold(const QString& s)
         return s;
     QString out;
     for (uint c : s.toUcs4()) {
+        // Full-width forms (the recogniser's ￥ for a printed ¥) compare as their narrow ones.
+        if (c == 0xFFE5)
+            c = 0xA5;
+        else if (c >= 0xFF01 && c <= 0xFF5E)
+            c -= 0xFEE0;
         const char32_t ch = c;
         icu::UnicodeString u = icu::UnicodeString(UChar32(ch));
         hantHans->transliterate(u);
@@ -189,7 +194,7 @@ int main(int argc, char** argv)
         if (args[i] == "--preferred")
             preferred = args[i + 1].split(',');
     const QString languages = tesseractLanguagesFor(recognitionLanguagesFor(preferred), installedTesseractLanguages());
-    recognizeText(ocrfix::lightChat(1).image, preferred); // start the engines
+    recognizeText(ocrfix::lightChat(1).image, preferred); // load the models and engines
 
     struct Tally {
         int items = 0, covered = 0, textOnly = 0, cliFound = 0;

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 #include "desktop/SingleInstance.h"
+#include "detection/TextRecognizer.h"
 #include "render_mode/RenderModeSwitch.h"
 #include "ui/look/Theme.h"
 
@@ -29,6 +30,10 @@ int main(int argc, char** argv)
     pardella::SingleInstance instance;
     if (const auto code = instance.handOverOrServe(requests))
         return *code;
+
+    // The text recogniser's models load in the background while the window comes up, so the
+    // first detection does not wait for them.
+    pardella::prepareTextRecognition();
 
     pardella::theme::applyApplicationLook(app);
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("pardella")));

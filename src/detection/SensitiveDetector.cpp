@@ -104,6 +104,8 @@ DetectionSnapshot performPass(const QImage& image, const RecognitionSettings& se
         throw DetectionError(QStringLiteral("图像无效，无法识别。"));
 
     // Every detector must be able to start before any work is done.
+    const QString textModels = settings.textModelFolder.value_or(QString());
+    requireTextRecognition(textModels);
     const FaceDetector faceDetector(settings.faceModelPath.value_or(defaultFaceModelPath()));
     const QStringList languages = settings.preferredLanguages.value_or(systemPreferredLanguages());
 
@@ -136,7 +138,7 @@ DetectionSnapshot performPass(const QImage& image, const RecognitionSettings& se
     std::vector<RecognizedLine> lines;
     std::exception_ptr textError;
     try {
-        lines = recognizeText(image, languages);
+        lines = recognizeText(image, languages, textModels);
     } catch (...) {
         textError = std::current_exception();
     }

@@ -18,10 +18,12 @@ struct DetectedBarcode;
 struct DetectedFace;
 
 // What the recognition pass takes from the environment; unset fields use the system's
-// preferred languages and the face model found by defaultFaceModelPath().
+// preferred languages, the face model found by defaultFaceModelPath() and the installed text
+// recognition models.
 struct RecognitionSettings {
     std::optional<QStringList> preferredLanguages;
     std::optional<QString> faceModelPath;
+    std::optional<QString> textModelFolder;
 };
 
 class SensitiveDetector {

@@ -1,5 +1,7 @@
 // Text recognition on the device: turns an upright image into recognised lines with
-// per-character boxes, using a pool of Tesseract engines kept alive in the process.
+// per-character boxes. A neural text detector and recogniser read the image; Tesseract
+// re-reads the few lines the recogniser cannot read well (characters outside its list,
+// traditional Chinese).
 #pragma once
 
 #include "DetectionTypes.h"
@@ -29,16 +31,30 @@ QString tesseractLanguagesFor(const QStringList& recognitionLanguages, const QSt
 // without the ".traineddata" suffix.
 QStringList installedTesseractLanguages();
 
+// Tesseract data files the re-reading needs: "eng", "chi_sim", "chi_tra".
+const QStringList& secondReadingData();
+
 // The user's preferred languages (QLocale::system().uiLanguages()).
 QStringList systemPreferredLanguages();
 
-// Recognises the text of an upright image. Lines are in a fixed order (text block by text
-// block, then reading order); their boxes are in recognition space (origin bottom left,
-// y up, fractions of the image). Line texts are composed and in NFC. Blocking and callable
-// from any thread; several calls may run at once. Throws DetectionError (with a Chinese
-// description) when the engine cannot start or the image cannot be read. An image without
-// text gives an empty list.
+// Starts loading the recognition models on a background thread so that the first pass need
+// not wait for them; returns at once. `modelFolder` empty means the installed models.
+void prepareTextRecognition(const QString& modelFolder = {});
+
+// Waits until text recognition can run: the models loaded and the re-reading data present.
+// Throws DetectionError like recognizeText() when it cannot.
+void requireTextRecognition(const QString& modelFolder = {});
+
+// Recognises the text of an upright image (pages turned by 90, 180 or 270 degrees are read
+// too). Lines are in reading order (rows of lines that overlap vertically, top to bottom,
+// each left to right); their boxes are in recognition space (origin bottom left, y up,
+// fractions of the image), one per character, following a tilted line. Line texts are in
+// NFC. Blocking and callable from any thread; several calls may run at once and share the
+// models. Throws DetectionError (with a Chinese description naming what is missing and how
+// to install it) when a model, the runtime or the re-reading data cannot be loaded, or when
+// the image cannot be read. An image without text gives an empty list.
 std::vector<RecognizedLine> recognizeText(const QImage& image,
-                                          const QStringList& preferredLanguages = systemPreferredLanguages());
+                                          const QStringList& preferredLanguages = systemPreferredLanguages(),
+                                          const QString& modelFolder = {});
 
 } // namespace pardella

@@ -20,7 +20,7 @@ namespace {
 // A page drawn piece by piece, so that the ink of each private piece is known exactly.
 class Page {
 public:
-    Page(int w, int h) : image_(w, h, QImage::Format_ARGB32_Premultiplied)
+    Page(int w, int h, QTransform transform = {}) : image_(w, h, QImage::Format_ARGB32_Premultiplied), transform_(transform)
     {
         image_.fill(Qt::white);
         font_.setFamily(QStringLiteral("Noto Sans CJK SC"));
@@ -34,6 +34,8 @@ public:
         const QFontMetricsF fm(font_);
         for (const auto& [text, secret] : pieces) {
             QPainter p(&image_);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setTransform(transform_);
             p.setFont(font_);
             p.setPen(Qt::black);
             p.drawText(QPointF(x, baseline), text);
@@ -41,6 +43,8 @@ public:
                 QImage mask(image_.size(), QImage::Format_Grayscale8);
                 mask.fill(255);
                 QPainter m(&mask);
+                m.setRenderHint(QPainter::Antialiasing);
+                m.setTransform(transform_);
                 m.setFont(font_);
                 m.setPen(Qt::black);
                 m.drawText(QPointF(x, baseline), text);
@@ -72,7 +76,7 @@ public:
             for (int y = 0; y < H; ++y) {
                 const uchar* row = mask.constScanLine(y);
                 for (int x = 0; x < W; ++x) {
-                    if (row[x] > 200)
+                    if (row[x] == 255)
                         continue;
                     ++ink;
                     const QPointF centre((x + 0.5) / W, (y + 0.5) / H);
@@ -89,6 +93,7 @@ public:
 
 private:
     QImage image_;
+    QTransform transform_;
     QFont font_;
     std::vector<std::pair<QString, QImage>> secrets_;
 };
@@ -123,6 +128,22 @@ TEST(DetectorPass, PrivateTextOnARenderedPageIsFullyCovered)
         EXPECT_TRUE(found.count(c)) << rawValue(c);
     // The meeting line holds nothing private.
     EXPECT_LE(regions.size(), 5u);
+}
+
+TEST(DetectorPass, ValuesAfterLabelsOnATiltedPhotoAreCoveredToTheirLastInkPixel)
+{
+    // A page photographed 3 degrees off, every anti-aliased pixel of each value counted.
+    QTransform tilt;
+    tilt.translate(800, 500);
+    tilt.rotate(-3);
+    tilt.translate(-800, -500);
+    Page page(1600, 1000, tilt);
+    page.line(120, 200, {{"手机号码：", false}, {"13800138000", true}});
+    page.line(120, 340, {{"Email: ", false}, {"alice@example.com", true}});
+    page.line(120, 480, {{"公民身份号码 ", false}, {"11010519491231002X", true}});
+    page.line(120, 620, {{"订单号：", false}, {"DD20240518001", true}});
+    page.expectCovered(SensitiveDetector::detectRegions(page.image(), DetectionOptions{defaultEnabledCategories(), {}},
+                                                        chinese()));
 }
 
 TEST(DetectorPass, SnapshotHoldsBarcodesBeforeTextFreeSuccess)
@@ -171,6 +192,32 @@ TEST(DetectorPass, FailsAsAWholeWhenTextDataIsMissing)
     else
         qputenv("TESSDATA_PREFIX", saved);
     EXPECT_EQ(SensitiveDetector::makeSnapshot(page.image(), chinese()).nonText.size(), 1u);
+}
+
+TEST(DetectorPass, ThinImagesAreAnEmptySuccess)
+{
+    // 32768 x 100 (the shape of a 35-byte GIF) and 1 x 65500 once failed the whole pass.
+    for (QSize size : {QSize(32768, 100), QSize(1, 65500)}) {
+        QImage thin(size, QImage::Format_ARGB32_Premultiplied);
+        thin.fill(Qt::white);
+        const DetectionSnapshot s = SensitiveDetector::makeSnapshot(thin, chinese());
+        EXPECT_TRUE(s.observations.empty() && s.nonText.empty()) << size.width() << "x" << size.height();
+    }
+}
+
+TEST(DetectorPass, MissingTextModelsFailThePassNamingThem)
+{
+    Page page(800, 500);
+    page.code(ZXing::BarcodeFormat::QRCode, "found but not returned", {100, 100}, {200, 200});
+    pardella::testing::TempDir empty;
+    RecognitionSettings settings = chinese();
+    settings.textModelFolder = empty.path();
+    try {
+        SensitiveDetector::makeSnapshot(page.image(), settings);
+        ADD_FAILURE() << "no error without the text models";
+    } catch (const DetectionError& e) {
+        EXPECT_TRUE(e.message().contains("ch_PP-OCRv4_det_infer.onnx")) << e.what();
+    }
 }
 
 TEST(DetectorPass, SeveralPassesAtOnceGiveTheirOwnResults)

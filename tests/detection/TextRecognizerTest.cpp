@@ -1,4 +1,4 @@
-#include "detection/OcrEngine.h"
+#include "detection/NeuralTextModels.h"
 #include "detection/TextRecognizer.h"
 
 #include "Fixtures.h"
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 
 using namespace pardella;
@@ -53,93 +54,6 @@ TEST(RecognitionLanguages, MapsToInstalledDataInListOrder)
     };
     for (const Case& c : cases)
         EXPECT_EQ(tesseractLanguagesFor(c.languages, c.installed), c.expected) << c.expected.toStdString();
-}
-
-// Line composition from raw engine words, without running the engine.
-ocr::Word word(const QString& text, QRectF box, int blanks, std::vector<QRectF> symbolBoxes = {})
-{
-    ocr::Word w;
-    w.box = box;
-    w.blanksBefore = blanks;
-    const auto units = text.toUcs4();
-    for (size_t i = 0; i < size_t(units.size()); ++i) {
-        const QRectF sb = i < symbolBoxes.size() ? symbolBoxes[i]
-                                                 : QRectF(box.x() + box.width() * i / units.size(), box.y(),
-                                                          box.width() / units.size(), box.height());
-        w.symbols.push_back({QString::fromUcs4(reinterpret_cast<const char32_t*>(&units[i]), 1), sb});
-    }
-    return w;
-}
-
-TEST(LineComposition, JoinsWordsAndDropsPhantoms)
-{
-    struct Case {
-        std::vector<ocr::Word> words;
-        QString expected;
-    };
-    const Case cases[] = {
-        // Spaces between wide characters are dropped, kept between other words.
-        {{word("手机", {0, 0, 40, 20}, 0), word("号", {42, 0, 20, 20}, 1), word("13800138000", {70, 0, 120, 20}, 1)},
-         "手机号 13800138000"},
-        {{word("Email:", {0, 0, 60, 20}, 0), word("alice@example.com", {66, 0, 170, 20}, 1)},
-         "Email: alice@example.com"},
-        {{word("号", {0, 0, 20, 20}, 0), word("13800138000", {20, 0, 120, 20}, 0)}, "号13800138000"},
-        // Phantom words (empty text or no box) vanish, including their space.
-        {{word("张三", {0, 0, 40, 20}, 0), word(" ", {40, 0, 1, 4}, 1), word("李四", {60, 0, 40, 20}, 1)}, "张三李四"},
-        {{word("", {0, 0, 10, 4}, 0)}, ""},
-        // Decomposed input comes out composed.
-        {{word(QString::fromUtf8("Cafe\xCC\x81"), {0, 0, 50, 20}, 0)}, QString::fromUtf8("Caf\xC3\xA9")},
-    };
-    for (const Case& c : cases) {
-        ocr::Line line;
-        line.words = c.words;
-        auto out = ocr::composeLine(line, QSizeF(1000, 100));
-        if (c.expected.isEmpty()) {
-            EXPECT_FALSE(out.has_value());
-            continue;
-        }
-        ASSERT_TRUE(out.has_value());
-        EXPECT_EQ(out->text.value_or(QString()), c.expected);
-        EXPECT_EQ(out->characterBoxes.size(), size_t(out->text->toUcs4().size()));
-        for (const auto& w : out->words)
-            EXPECT_LE(w.end, int(out->characterBoxes.size()));
-    }
-}
-
-TEST(LineComposition, CharacterBoxesSplitAtSymbolMidpointsWithLineHeight)
-{
-    // Symbol boxes are narrower and shorter than the word; cells meet at the midpoints.
-    ocr::Line line;
-    line.words = {word("ab", {100, 10, 40, 30}, 0, {{102, 15, 10, 20}, {128, 12, 10, 25}}),
-                  word("c", {150, 12, 10, 24}, 1, {{150, 12, 10, 24}})};
-    auto out = ocr::composeLine(line, QSizeF(200, 100));
-    ASSERT_TRUE(out.has_value());
-    ASSERT_EQ(out->text.value_or(QString()), "ab c");
-    ASSERT_EQ(out->characterBoxes.size(), 4u);
-    auto px = [](const QRectF& r) { // back to pixels, top-left origin
-        return QRectF(r.x() * 200, (1 - r.bottom()) * 100, r.width() * 200, r.height() * 100);
-    };
-    const QRectF a = px(out->characterBoxes[0]), b = px(out->characterBoxes[1]);
-    const QRectF space = px(out->characterBoxes[2]), c = px(out->characterBoxes[3]);
-    EXPECT_NEAR(a.left(), 100, 1e-9);
-    EXPECT_NEAR(a.right(), 120, 1e-9); // (112 + 128) / 2
-    EXPECT_NEAR(b.left(), 120, 1e-9);
-    EXPECT_NEAR(b.right(), 140 + 10.0 / 3, 1e-9); // a third of the gap to the next word
-    EXPECT_NEAR(a.top(), 10, 1e-9);
-    EXPECT_NEAR(a.bottom(), 40, 1e-9);
-    EXPECT_NEAR(space.left(), 140 + 10.0 / 3, 1e-9);
-    EXPECT_NEAR(space.right(), 140 + 10.0 / 3, 1e-9);
-    EXPECT_NEAR(c.left(), 140 + 10.0 / 3, 1e-9); // two thirds of the gap
-    EXPECT_NEAR(c.top(), 10, 1e-9); // the shorter word takes the line's height
-    EXPECT_NEAR(c.bottom(), 40, 1e-9);
-    ASSERT_EQ(out->words.size(), 2u);
-    EXPECT_EQ(out->words[0].start, 0);
-    EXPECT_EQ(out->words[0].end, 2);
-    EXPECT_EQ(out->words[1].start, 3);
-    EXPECT_EQ(out->words[1].end, 4);
-    EXPECT_NEAR(out->boundingBox.x(), 0.5, 1e-9);
-    EXPECT_NEAR(out->boundingBox.width(), 0.3, 1e-9);
-    EXPECT_NEAR(out->boundingBox.y(), 0.6, 1e-9); // 1 - 40 / 100
 }
 
 // A page drawn with Qt; every planted value keeps the mask of its own ink.
@@ -237,7 +151,7 @@ void expectRecognisedAndCovered(const Page& page, const std::vector<RecognizedLi
     for (const auto& line : lines) {
         const QList<uint> s = line.text.value_or(QString()).toUcs4();
         for (qsizetype i = 1; i + 1 < s.size(); ++i)
-            EXPECT_FALSE(s[i] == ' ' && ocr::isWideScalar(s[i - 1]) && ocr::isWideScalar(s[i + 1]))
+            EXPECT_FALSE(s[i] == ' ' && s[i - 1] >= 0x2E80 && s[i + 1] >= 0x2E80)
                 << line.text->toStdString();
         EXPECT_EQ(line.characterBoxes.size(), size_t(s.size()));
     }
@@ -304,25 +218,152 @@ TEST(TextRecognition, ReadsChatBubblesOfBothPolaritiesInImageCoordinates)
     expectRecognisedAndCovered(page, recognizeText(page.image, {"zh-CN"}));
 }
 
+// A page and the ink of its values turned by a multiple of 90 degrees.
+Page turnedPage(const Page& page, int degrees)
+{
+    const QTransform turn = QTransform().rotate(degrees);
+    Page out{page.image.transformed(turn), {}};
+    for (const PlantedValue& v : page.values)
+        out.values.push_back({v.text, v.ink.transformed(turn)});
+    return out;
+}
+
+TEST(TextRecognition, ReadsPagesTurnedUpsideDownOrOnTheirSide)
+{
+    const Page page = renderPage({1400, 900}, Qt::white, Qt::black, 34, kPrivateLines);
+    for (int degrees : {180, 90, 270}) {
+        SCOPED_TRACE(degrees);
+        const Page turned = turnedPage(page, degrees);
+        const auto lines = recognizeText(turned.image, {"zh-CN"});
+        expectRecognisedAndCovered(turned, lines);
+        // Read in the page's own order: the name line first.
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(lines.front().text.value_or(QString()).contains(QStringLiteral("张三")))
+            << lines.front().text.value_or(QString()).toStdString();
+    }
+}
+
+TEST(TextRecognition, EnglishLineKeepsItsPoundSignAndAnEmailWithoutInnerSpaces)
+{
+    const std::vector<std::pair<QString, QString>> lines = {
+        {QStringLiteral("Total due: "), QStringLiteral("£1,250.00")},
+        {QStringLiteral("Questions? Write to "), QStringLiteral("emma.becker@outlook.de")},
+        {QStringLiteral("Shipping: "), QStringLiteral("€89.90")},
+    };
+    Page page{QImage(1400, 500, QImage::Format_ARGB32_Premultiplied), {}};
+    page.image.fill(Qt::white);
+    QFont font;
+    font.setFamilies({"DejaVu Sans"});
+    font.setPixelSize(30);
+    const QFontMetricsF fm(font);
+    QPainter p(&page.image);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    double y = 80;
+    for (const auto& [label, value] : lines) {
+        p.drawText(QPointF(60, y), label + value + QStringLiteral(" or call us."));
+        PlantedValue v{value, QImage(page.image.size(), QImage::Format_ARGB32_Premultiplied)};
+        v.ink.fill(Qt::transparent);
+        QPainter m(&v.ink);
+        m.setFont(font);
+        m.setPen(Qt::black);
+        m.drawText(QPointF(60 + fm.horizontalAdvance(label), y), value);
+        m.end();
+        page.values.push_back(std::move(v));
+        y += 120;
+    }
+    p.end();
+    const auto read = recognizeText(page.image, {"en-US"});
+    expectRecognisedAndCovered(page, read);
+    QStringList texts;
+    for (const auto& l : read)
+        texts << l.text.value_or(QString());
+    EXPECT_TRUE(texts.join('\n').contains(QStringLiteral("Write to emma.becker@outlook.de or"))) << texts.join('\n').toStdString();
+}
+
+TEST(TextRecognition, ThinImagesAreReadInPieces)
+{
+    // One side of 32768 pixels or more, the other thin: read like any long screenshot.
+    for (QSize size : {QSize(32768, 100), QSize(1, 65500), QSize(65500, 1)}) {
+        QImage blank(size, QImage::Format_ARGB32_Premultiplied);
+        blank.fill(Qt::white);
+        EXPECT_NO_THROW(EXPECT_TRUE(recognizeText(blank, {"zh-CN"}).empty())) << size.width() << "x" << size.height();
+    }
+    Page strip{QImage(32768, 100, QImage::Format_ARGB32_Premultiplied), {}};
+    strip.image.fill(Qt::white);
+    QFont font;
+    font.setFamilies({"Noto Sans CJK SC"});
+    font.setPixelSize(40);
+    QPainter p(&strip.image);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    // A line far longer than the recogniser reads at once, the value in its middle.
+    const QString before = QStringLiteral("请于明天上午十点前送达前台，").repeated(4) + QStringLiteral("手机 ");
+    p.drawText(QPointF(20000, 65), before + QStringLiteral("13800138000，") + QStringLiteral("谢谢配合。").repeated(6));
+    p.end();
+    PlantedValue v{QStringLiteral("13800138000"), QImage(strip.image.size(), QImage::Format_ARGB32_Premultiplied)};
+    v.ink.fill(Qt::transparent);
+    QPainter m(&v.ink);
+    m.setFont(font);
+    m.setPen(Qt::black);
+    m.drawText(QPointF(20000 + QFontMetricsF(font).horizontalAdvance(before), 65), v.text);
+    m.end();
+    strip.values.push_back(std::move(v));
+    expectRecognisedAndCovered(strip, recognizeText(strip.image, {"zh-CN"}));
+}
+
 TEST(TextRecognition, ConcurrentCallsGiveTheSameLines)
 {
     const Page page = renderPage({900, 400}, Qt::white, Qt::black, 30, {kPrivateLines[1], kPrivateLines[2]});
-    auto texts = [&] {
-        QStringList out;
-        for (const auto& line : recognizeText(page.image, {"zh-CN"}))
-            out << line.text.value_or(QString());
-        return out;
-    };
-    std::vector<std::future<QStringList>> runs;
-    for (int i = 0; i < 3; ++i)
-        runs.push_back(std::async(std::launch::async, texts));
-    const QStringList first = runs[0].get();
-    EXPECT_TRUE(first.join('\n').contains("13800138000")) << first.join('\n').toStdString();
-    for (size_t i = 1; i < runs.size(); ++i)
-        EXPECT_EQ(runs[i].get(), first);
+    auto read = [&] { return recognizeText(page.image, {"zh-CN"}); };
+    std::vector<std::future<std::vector<RecognizedLine>>> runs;
+    for (int i = 0; i < 2; ++i)
+        runs.push_back(std::async(std::launch::async, read));
+    const auto first = runs[0].get();
+    const auto second = runs[1].get();
+    ASSERT_EQ(first.size(), second.size());
+    QString all;
+    for (size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(first[i].text, second[i].text);
+        EXPECT_EQ(first[i].boundingBox, second[i].boundingBox);
+        EXPECT_EQ(first[i].characterBoxes, second[i].characterBoxes);
+        all += first[i].text.value_or(QString());
+    }
+    EXPECT_TRUE(all.contains("13800138000")) << all.toStdString();
 }
 
-TEST(TextRecognition, BlankImageGivesNoLinesAndMissingDataFails)
+// Sets an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value) : name_(name), saved_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (had_)
+            qputenv(name_, saved_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    QByteArray saved_;
+    bool had_;
+};
+
+QString errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const DetectionError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+TEST(TextRecognition, BlankImageGivesNoLinesAndMissingPartsFailNamingWhatToInstall)
 {
     for (QSize size : {QSize(400, 300), QSize(1, 1), QSize(3, 2000), QSize(2000, 2)}) {
         QImage blank(size, QImage::Format_ARGB32_Premultiplied);
@@ -332,20 +373,31 @@ TEST(TextRecognition, BlankImageGivesNoLinesAndMissingDataFails)
     EXPECT_THROW(recognizeText(QImage(), {"zh-CN"}), DetectionError);
     QImage blank(400, 300, QImage::Format_ARGB32_Premultiplied);
     blank.fill(Qt::white);
-
     pardella::testing::TempDir empty;
-    const QByteArray saved = qgetenv("TESSDATA_PREFIX");
-    qputenv("TESSDATA_PREFIX", empty.path().toLocal8Bit());
-    try {
-        recognizeText(blank, {"zh-CN"});
-        ADD_FAILURE() << "no error without recognition data";
-    } catch (const DetectionError& e) {
-        EXPECT_TRUE(e.message().contains("文字识别")) << e.what();
-    }
-    if (saved.isEmpty())
-        qunsetenv("TESSDATA_PREFIX");
-    else
-        qputenv("TESSDATA_PREFIX", saved);
+
+    // The models: the file and the install script are named.
+    const QString noModel = errorOf([&] { recognizeText(blank, {"zh-CN"}, empty.path()); });
+    EXPECT_TRUE(noModel.contains("ch_PP-OCRv4_det_infer.onnx") && noModel.contains("scripts/install-deps"))
+        << noModel.toStdString();
+    // A model that is not one fails the same way, and nothing is read silently.
+    for (const char* name : {neural::detectorFile, neural::classifierFile, neural::recognizerFile, neural::charactersFile})
+        ASSERT_TRUE(pardella::testing::writeFile(empty.file(name), "not a model"));
+    const QString broken = errorOf([&] { recognizeText(blank, {"zh-CN"}, empty.path()); });
+    EXPECT_TRUE(broken.contains("无法加载") && broken.contains("scripts/install-deps")) << broken.toStdString();
+
+    // The runtime: missing, or a file that is not a library.
+    const QString noRuntime = errorOf([&] { neural::openRuntime(empty.file(neural::runtimeFile)); });
+    EXPECT_TRUE(noRuntime.contains(neural::runtimeFile) && noRuntime.contains("scripts/install-deps"))
+        << noRuntime.toStdString();
+    const QString notLibrary = errorOf([&] { neural::openRuntime(empty.file(neural::detectorFile)); });
+    EXPECT_TRUE(notLibrary.contains("无法加载")) << notLibrary.toStdString();
+
+    // The re-reading data: each missing file and its Debian package, nothing else.
+    ScopedEnv data("TESSDATA_PREFIX", empty.path().toLocal8Bit());
+    const QString noData = errorOf([&] { recognizeText(blank, {"zh-CN"}); });
+    for (const char* part : {"chi_sim", "chi_tra", "eng", "tesseract-ocr-chi-sim", "tesseract-ocr-chi-tra", "tesseract-ocr-eng"})
+        EXPECT_TRUE(noData.contains(part)) << part << ": " << noData.toStdString();
+    EXPECT_FALSE(noData.contains("jpn") || noData.contains("fra")) << noData.toStdString();
 }
 
 } // namespace

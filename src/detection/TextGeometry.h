@@ -1,0 +1,177 @@
+// The geometry of neural text recognition, without the networks: where the detector looks
+// (windows and tiles), its probability map turned into line quadrilaterals, lines put in a
+// stable reading order, the recogniser's CTC output decoded into characters placed on the
+// line, spaces between Latin words restored, and characters mapped back through the warp
+// of the line's crop into recognition space.
+#pragma once
+
+#include "DetectionTypes.h"
+
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+#include <QTransform>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace pardella::neural {
+
+// A text line's quadrilateral in image pixels, corners in reading order: start of the line
+// at the top of the glyphs, end at the top, end at the bottom, start at the bottom.
+struct Quad {
+    std::array<QPointF, 4> p;
+
+    double length() const;  // along the text
+    double height() const;  // across it
+    QRectF bounds() const;  // axis-aligned
+    QPointF centre() const;
+    // The same quadrilateral read from another corner: each quarter turn moves the start one
+    // corner clockwise (a line of a page turned by 90 degrees clockwise starts at its
+    // top-right corner).
+    Quad turned(int quarterTurns) const;
+};
+
+struct DetectedQuad {
+    Quad quad; // corners as the image shows them: top-left, top-right, bottom-right, bottom-left
+    float score = 0;
+    int window = 0; // the detector window it was found in
+};
+
+// ----- the detector's view of the image --------------------------------------------------------
+
+inline constexpr int detectorSide = 1280; // longest side the detector is given at once
+inline constexpr int detectorOverlap = 256; // overlap of neighbouring windows, detector pixels
+
+// A part of the image given to the detector at a scale (detector pixels per image pixel).
+struct DetectorWindow {
+    QRect area; // image pixels
+    double scale = 1.0;
+};
+
+// The scale at which the whole image is read: the longer side limited to detectorSide, or
+// for a strip (one side far longer than the other) the shorter side limited to 960, so
+// that the text of a long screenshot keeps its size.
+double baseScale(QSize image);
+
+// Largest window the detector reads at once, in detector pixels (1280 x 720).
+inline constexpr double maxWindowArea = 1280.0 * 720.0;
+
+// Windows of at most side x side detector pixels, and at most maxWindowArea, covering `area`
+// at `scale`, overlapping by detectorOverlap detector pixels.
+std::vector<DetectorWindow> windowsCovering(const QRect& area, double scale, int side = detectorSide);
+
+// Side of the tiles that read small text (smaller than the whole-image window, so that a
+// tile needs no more of the runtime's memory than the whole image does).
+inline constexpr int tileSide = 960;
+
+// Quadrilaterals of text lines in a probability map (detector pixels, row-major): pixels
+// above 0.3, one minimum-area rectangle per connected shape, kept when its mean probability
+// is at least 0.6 (a shape below that is looked at again above 0.6, which parts a short word
+// from faint marks joined to it, and its parts kept from 0.5), grown by area x 1.5 / perimeter
+// on every side.
+std::vector<DetectedQuad> quadsFromProbability(const std::vector<float>& probability, int width, int height);
+
+// Faint text in a probability map (detector pixels): connected areas above 0.15 that are
+// at least 6 pixels large and that none of the `found` quadrilaterals (detector pixels)
+// touches: text too small or too faint at this scale to give a line. Bounding boxes.
+std::vector<QRect> faintText(const std::vector<float>& probability, int width, int height,
+                             const std::vector<DetectedQuad>& found);
+
+// Windows that read small text again at a larger scale. Evidence is lines found at
+// `baseScale` whose height there is under 14 detector pixels, and faint text (image pixels);
+// areas around the evidence are read at the scale that gives the small lines 24 detector
+// pixels (at most 1, at least 1.5 times the base scale; three times the base scale for faint
+// text alone), lowered while that takes more than maxSmallTextWindows windows.
+inline constexpr int maxSmallTextWindows = 8;
+std::vector<DetectorWindow> smallTextWindows(QSize image, double baseScale, const std::vector<DetectedQuad>& lines,
+                                             const std::vector<QRectF>& faint);
+
+// Merges the quads found in overlapping windows: a line seen twice is kept once, a line cut
+// by a window's edge is joined to its other part.
+std::vector<DetectedQuad> mergeQuads(std::vector<DetectedQuad> quads);
+
+// ----- reading order ----------------------------------------------------------------------------
+
+// Indexes of lines in reading order for quads already turned upright: rows of lines that
+// overlap vertically (after removing the page's common tilt), top to bottom; in a row, left
+// to right.
+std::vector<size_t> readingOrder(const std::vector<Quad>& upright);
+
+// ----- one recognised line ------------------------------------------------------------------------
+
+// A recognised character on the crop of its line (crop pixels; the crop is 48 pixels high).
+struct CropCharacter {
+    QString text;
+    double centre = 0;      // x of its CTC peak
+    float probability = 0;  // of its peak
+    double left = 0, right = 0; // its cell, set by placeCells
+};
+
+// Greedy CTC decoding of one crop: `classes` and `probabilities` per time step, `stepWidth`
+// crop pixels per step. Class 0 is the blank; repeated classes merge.
+std::vector<CropCharacter> decodeCtc(const std::vector<int>& classes, const std::vector<float>& probabilities,
+                                     const std::vector<QString>& classText, double stepWidth);
+
+// Ink per column of the crop (0 = blank), from its 8-bit gray pixels: pixels that differ
+// from the crop's background by a good part of its contrast, counted in the middle rows.
+std::vector<int> columnInk(const uchar* gray, int width, int height, qsizetype bytesPerLine);
+
+// Sets each character's cell: boundaries between neighbours at the blank column nearest the
+// midpoint of their centres (else the column of least ink), the first and last cells
+// reaching the crop's ends.
+void placeCells(std::vector<CropCharacter>& chars, const std::vector<int>& ink, double cropWidth);
+
+// True for a Latin letter (A-Z, a-z).
+bool isLatinLetter(const QString& character);
+
+// Inserts a space between two narrow characters where the ink between them leaves a gap:
+// beside a Latin letter at least 0.22 crop heights where the recogniser's own chance of a
+// space there (`spaceProbability`, per crop column; none given: always) is at least 0.03,
+// or 0.38 crop heights; between two digits 0.25 crop heights and twice the line's usual gap
+// between digits. Spaces between two wide characters are removed. The cells of an inserted
+// space span the gap.
+void restoreSpaces(std::vector<CropCharacter>& chars, const std::vector<int>& ink, double cropHeight,
+                   const std::vector<float>& spaceProbability = {});
+
+// Parts of the crop (x ranges, crop pixels) holding ink that no recognised character
+// accounts for: a glyph outside the recogniser's list (£, €, a rare or traditional
+// character) read as nothing. In lines of narrow characters, a stretch of ink at least 0.2
+// crop heights wide with no character centre on it; around wide characters, a space
+// between two centres much wider than the line's usual spacing that holds ink away from
+// both.
+std::vector<std::pair<double, double>> unreadInk(const std::vector<CropCharacter>& chars, const std::vector<int>& ink,
+                                                 double cropHeight);
+
+// A symbol of a second reading of the same crop (crop pixels).
+struct SecondSymbol {
+    QString text;
+    double left = 0, right = 0;
+    float confidence = 0; // 0 to 100
+};
+
+// Takes what a second reading saw where the recogniser cannot read: its symbols inside
+// unread ink are put in; a character the recogniser cannot produce replaces an unsure one
+// (probability below 0.7) at its place; and when `alternativeForm` is given, a symbol that is
+// another form of the recogniser's character at its place (a traditional character where
+// the recogniser gave the simplified one) replaces it. Cells are placed again afterwards.
+// Returns true when something changed.
+bool mergeSecondReading(std::vector<CropCharacter>& chars, const std::vector<SecondSymbol>& symbols,
+                        const std::vector<std::pair<double, double>>& unread, double cropHeight,
+                        const std::function<bool(const QString&)>& recognizerCanRead,
+                        const std::function<bool(const QString& symbol, const QString& read)>& alternativeForm);
+
+// The recognised line in recognition space for an image of `imageSize`: per-character boxes
+// are the character cells mapped through `cropToImage`, each grown by `margin` crop pixels
+// on both sides so that no ink between neighbours is left outside both (the line's ends by
+// 0.3 and the characters' top and bottom by 0.18 crop heights), and clipped to the image;
+// word ranges and boxes; the line's box (its top and bottom 0.05 crop heights out). Nothing
+// when no character is left.
+std::optional<RecognizedLine> composeLine(const std::vector<CropCharacter>& chars, const QTransform& cropToImage,
+                                          double cropHeight, double margin, QSizeF imageSize);
+
+} // namespace pardella::neural

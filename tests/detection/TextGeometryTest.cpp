@@ -1,0 +1,259 @@
+#include "detection/TextGeometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace pardella;
+using namespace pardella::neural;
+
+namespace {
+
+Quad rect(double x, double y, double w, double h)
+{
+    return Quad{{QPointF(x, y), QPointF(x + w, y), QPointF(x + w, y + h), QPointF(x, y + h)}};
+}
+
+// An ink profile with glyphs at the given column ranges [from, to).
+std::vector<int> inkAt(int width, const std::vector<std::pair<int, int>>& glyphs)
+{
+    std::vector<int> ink(size_t(width), 0);
+    for (const auto& [from, to] : glyphs)
+        for (int x = from; x < to; ++x)
+            ink[size_t(x)] = 20;
+    return ink;
+}
+
+std::vector<CropCharacter> charsAt(const QString& text, const std::vector<double>& centres)
+{
+    std::vector<CropCharacter> out;
+    const auto scalars = text.toUcs4();
+    for (size_t i = 0; i < centres.size(); ++i) {
+        const char32_t c = scalars[qsizetype(i)];
+        out.push_back({QString::fromUcs4(&c, 1), centres[i], 0.99f, 0, 0});
+    }
+    return out;
+}
+
+QString textOf(const std::vector<CropCharacter>& chars)
+{
+    QString s;
+    for (const auto& c : chars)
+        s += c.text;
+    return s;
+}
+
+TEST(CtcDecoding, RepeatsMergeBlanksSeparateAndThePeakPlacesTheCharacter)
+{
+    const std::vector<QString> classes{"", "a", "b", " "};
+    // a a _ a b b _ : "aab", the second b step is the stronger.
+    const auto chars = decodeCtc({1, 1, 0, 1, 2, 2, 0}, {0.6f, 0.9f, 0.99f, 0.8f, 0.7f, 0.95f, 0.99f}, classes, 8.0);
+    ASSERT_EQ(textOf(chars), "aab");
+    EXPECT_DOUBLE_EQ(chars[0].centre, 1.5 * 8);
+    EXPECT_FLOAT_EQ(chars[0].probability, 0.9f);
+    EXPECT_DOUBLE_EQ(chars[1].centre, 3.5 * 8);
+    EXPECT_DOUBLE_EQ(chars[2].centre, 5.5 * 8);
+}
+
+TEST(CharacterCells, BoundariesFallInTheGapsAndSpacesComeBackOnlyWhereTheyBelong)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        std::vector<double> centres;
+        std::vector<std::pair<int, int>> glyphs;
+        QString expected;
+    };
+    // Crops are 48 pixels high: a space needs a gap of 11 pixels beside a letter, 12 between
+    // digits (and twice their usual gap).
+    const Case cases[] = {
+        {"words glued by the recogniser", "writeto", {5, 15, 25, 35, 45, 75, 85},
+         {{0, 9}, {11, 19}, {21, 29}, {31, 39}, {41, 49}, {71, 79}, {81, 89}}, "write to"},
+        {"letters close together", "abc", {5, 15, 25}, {{0, 9}, {11, 19}, {21, 29}}, "abc"},
+        {"digit groups", "12345678", {5, 15, 25, 35, 65, 75, 85, 95},
+         {{0, 9}, {11, 19}, {21, 29}, {31, 39}, {61, 69}, {71, 79}, {81, 89}, {91, 99}}, "1234 5678"},
+        {"a narrow 1 between digits", "2112", {5, 17, 29, 41}, {{0, 9}, {15, 19}, {27, 31}, {37, 45}}, "2112"},
+        {"no space inside an e-mail", "a.b@c", {5, 13, 21, 31, 41}, {{0, 9}, {12, 14}, {17, 25}, {27, 35}, {37, 45}},
+         "a.b@c"},
+        {"a fixed-pitch il inside an address's domain", "a@mail.cn", {5, 15, 25, 35, 45, 75, 85, 95, 105},
+         {{0, 9}, {11, 19}, {21, 29}, {31, 39}, {43, 46}, {73, 77}, {83, 86}, {91, 99}, {101, 109}}, "a@mail.cn"},
+        {"space between wide characters dropped", QStringLiteral("张 三"), {20, 45, 70}, {{5, 35}, {55, 85}},
+         QStringLiteral("张三")},
+    };
+    for (const Case& c : cases) {
+        auto chars = charsAt(c.text, c.centres);
+        const auto ink = inkAt(120, c.glyphs);
+        placeCells(chars, ink, 120);
+        restoreSpaces(chars, ink, 48);
+        EXPECT_EQ(textOf(chars), c.expected) << c.name;
+        // Cells tile the crop in order and keep each glyph whole.
+        for (size_t i = 0; i + 1 < chars.size(); ++i)
+            EXPECT_LE(chars[i].right, chars[i + 1].left + 1e-9) << c.name;
+        for (const auto& ch : chars) {
+            if (ch.text == " ")
+                continue;
+            const auto glyph = std::find_if(c.glyphs.begin(), c.glyphs.end(), [&](const std::pair<int, int>& g) {
+                return ch.centre >= g.first && ch.centre < g.second;
+            });
+            if (glyph != c.glyphs.end()) {
+                EXPECT_LE(ch.left, glyph->first) << c.name << " " << ch.text.toStdString();
+                EXPECT_GE(ch.right, glyph->second) << c.name << " " << ch.text.toStdString();
+            }
+        }
+    }
+}
+
+TEST(SecondReading, FillsInWhatTheRecogniserCannotReadAndNothingElse)
+{
+    auto canRead = [](const QString& s) { return s != QStringLiteral("£") && s != QStringLiteral("號"); };
+    // "£12": the pound sign left unread before the digits.
+    {
+        auto chars = charsAt("12", {25, 35});
+        const auto ink = inkAt(60, {{4, 16}, {21, 29}, {31, 39}});
+        const auto unread = unreadInk(chars, ink, 48);
+        ASSERT_EQ(unread.size(), 1u);
+        const std::vector<SecondSymbol> second{{QStringLiteral("£"), 4, 16, 90}, {"1", 21, 29, 95}, {"2", 31, 39, 95}};
+        EXPECT_TRUE(mergeSecondReading(chars, second, unread, 48, canRead, {}));
+        EXPECT_EQ(textOf(chars), QStringLiteral("£12"));
+    }
+    // A stroke read as a digit is never put in, nor is an unsure symbol.
+    {
+        auto chars = charsAt("12", {25, 35});
+        const auto ink = inkAt(60, {{4, 16}, {21, 29}, {31, 39}});
+        const std::vector<SecondSymbol> second{{"7", 4, 16, 90}, {QStringLiteral("£"), 40, 50, 20}};
+        EXPECT_FALSE(mergeSecondReading(chars, second, unreadInk(chars, ink, 48), 48, canRead, {}));
+        EXPECT_EQ(textOf(chars), "12");
+    }
+    // A traditional form replaces the simplified one at its place only when asked to.
+    {
+        auto chars = charsAt(QStringLiteral("1号"), {10, 40});
+        const std::vector<SecondSymbol> second{{"1", 5, 15, 90}, {QStringLiteral("號"), 28, 52, 85}};
+        auto plain = chars;
+        mergeSecondReading(plain, second, {}, 48, canRead, {});
+        EXPECT_EQ(textOf(plain), QStringLiteral("1号"));
+        mergeSecondReading(chars, second, {}, 48, canRead,
+                           [](const QString& symbol, const QString& read) {
+                               return symbol == QStringLiteral("號") && read == QStringLiteral("号");
+                           });
+        EXPECT_EQ(textOf(chars), QStringLiteral("1號"));
+    }
+}
+
+TEST(LineBoxes, CharacterBoxesFollowATiltedLineThroughTheWarp)
+{
+    // A crop 200 x 48 of a line rising 5 degrees, starting at (100, 300) in the image.
+    const double a = -5 * M_PI / 180;
+    QTransform toImage;
+    toImage.translate(100, 300);
+    toImage.rotateRadians(a);
+    toImage.scale(0.5, 0.5);
+    auto chars = charsAt("abcd", {25, 75, 125, 175});
+    placeCells(chars, std::vector<int>(200, 0), 200);
+    const auto line = composeLine(chars, toImage, 48, 0, QSizeF(1000, 1000));
+    ASSERT_TRUE(line.has_value());
+    ASSERT_EQ(line->characterBoxes.size(), 4u);
+    // Recognition space: y up, so later characters of a rising line sit higher.
+    for (size_t i = 1; i < 4; ++i) {
+        EXPECT_GT(line->characterBoxes[i].x(), line->characterBoxes[i - 1].x());
+        EXPECT_GT(line->characterBoxes[i].y(), line->characterBoxes[i - 1].y());
+    }
+    ASSERT_EQ(line->words.size(), 1u);
+    EXPECT_EQ(line->words[0].start, 0);
+    EXPECT_EQ(line->words[0].end, 4);
+    EXPECT_TRUE(line->boundingBox.contains(line->characterBoxes[2].center()));
+}
+
+TEST(ReadingOrder, RowsByVerticalOverlapThenLeftToRightOnATiltedPage)
+{
+    // Two rows on a page tilted 3 degrees; in each, a value right of its label sits a little
+    // higher than the label (the page rises to the right), so sorting by top edge alone would
+    // put the value first.
+    const double t = std::tan(3 * M_PI / 180);
+    auto tilted = [&](double x, double y, double w, double h) {
+        Quad q = rect(x, y, w, h);
+        for (QPointF& p : q.p)
+            p.setY(p.y() - (p.x() - 0) * t);
+        return q;
+    };
+    const std::vector<Quad> quads = {
+        tilted(600, 300, 400, 40), // row 2, value
+        tilted(100, 100, 200, 40), // row 1, label
+        tilted(100, 300, 200, 40), // row 2, label
+        tilted(600, 100, 400, 40), // row 1, value
+    };
+    EXPECT_EQ(readingOrder(quads), (std::vector<size_t>{1, 3, 2, 0}));
+}
+
+TEST(DetectorWindows, ThinImagesAreReadInPiecesThatOverlap)
+{
+    for (QSize size : {QSize(32768, 100), QSize(100, 32768), QSize(1080, 34000), QSize(4032, 3024)}) {
+        const double scale = baseScale(size);
+        const auto windows = windowsCovering(QRect(QPoint(0, 0), size), scale);
+        ASSERT_FALSE(windows.empty());
+        QRect covered;
+        for (size_t i = 0; i < windows.size(); ++i) {
+            const QRect& a = windows[i].area;
+            EXPECT_LE(a.width() * scale, detectorSide + 1);
+            EXPECT_LE(a.height() * scale, detectorSide + 1);
+            EXPECT_LE(a.width() * scale * a.height() * scale, maxWindowArea * 1.01);
+            covered |= a;
+            if (i > 0) { // neighbours overlap by at least twice a tall line at this scale
+                const QRect& b = windows[i - 1].area;
+                const QRect both = a & b;
+                const int along = a.x() != b.x() ? both.width() : both.height();
+                EXPECT_GE(along * scale, detectorOverlap - 1);
+            }
+        }
+        EXPECT_EQ(covered, QRect(QPoint(0, 0), size)) << size.width() << "x" << size.height();
+        // Text of a strip keeps most of its size.
+        EXPECT_GE(std::min(size.width(), size.height()) * scale, std::min(100.0, 480.0));
+    }
+}
+
+TEST(DetectorWindows, LinesSeenTwiceOrCutByAWindowEdgeAreKeptOnce)
+{
+    std::vector<DetectedQuad> quads = {
+        {rect(100, 100, 300, 30), 0.9f, 0}, // seen whole by both windows
+        {rect(102, 101, 298, 29), 0.8f, 1},
+        {rect(900, 400, 500, 30), 0.9f, 0}, // cut at x = 1400 by window 0 ...
+        {rect(1200, 401, 600, 30), 0.9f, 1}, // ... and its rest in window 1
+        {rect(900, 440, 500, 30), 0.9f, 0}, // the next line, not joined to it
+        {rect(2000, 100, 300, 30), 0.9f, 0}, // overlapping shapes of one window stay apart
+        {rect(2100, 105, 300, 30), 0.9f, 0},
+    };
+    const auto merged = mergeQuads(quads);
+    ASSERT_EQ(merged.size(), 5u);
+    int joined = 0;
+    for (const auto& q : merged) {
+        const QRectF b = q.quad.bounds();
+        if (b.left() < 910 && b.right() > 1790)
+            ++joined;
+        EXPECT_LT(b.height(), 45);
+    }
+    EXPECT_EQ(joined, 1);
+}
+
+TEST(DetectorWindows, SmallTextIsReadAgainOnTilesAroundIt)
+{
+    const QSize photo(4032, 3024);
+    const double scale = baseScale(photo);
+    // Lines 20 pixels high (6 at the whole-photo scale) in one corner, large text elsewhere.
+    std::vector<DetectedQuad> lines = {{rect(3000, 2500, 600, 20), 0.9f, 0},
+                                       {rect(3000, 2540, 500, 20), 0.9f, 0},
+                                       {rect(200, 200, 1500, 120), 0.9f, 0}};
+    const auto tiles = smallTextWindows(photo, scale, lines, {});
+    ASSERT_FALSE(tiles.empty());
+    EXPECT_LE(tiles.size(), size_t(maxSmallTextWindows));
+    for (const auto& t : tiles) {
+        EXPECT_GE(t.scale, 1.5 * scale);
+        EXPECT_FALSE(t.area.contains(QPoint(900, 260))); // the large text is not read again
+    }
+    QRect covered;
+    for (const auto& t : tiles)
+        covered |= t.area;
+    EXPECT_TRUE(covered.contains(QRect(3000, 2500, 600, 60)));
+    // Nothing small: no tiles.
+    EXPECT_TRUE(smallTextWindows(photo, scale, {lines[2]}, {}).empty());
+}
+
+} // namespace
