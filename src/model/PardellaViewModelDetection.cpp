@@ -1,6 +1,7 @@
 // The editor model: detection runs and their re-application by key.
 #include "PardellaViewModel.h"
 
+#include "FullSizeWork.h"
 #include "ModelInternals.h"
 
 #include <algorithm>
@@ -33,7 +34,12 @@ void PardellaViewModel::runDetection()
 
     services_.scheduler->run(
         Scheduler::Priority::userInitiated,
-        [outcome, recognizer, image]() { capture(*outcome, [&] { return recognizer->makeSnapshot(image); }); },
+        [outcome, recognizer, image]() {
+            capture(*outcome, [&] {
+                const FullSizeWorkTurn turn(image);
+                return recognizer->makeSnapshot(image);
+            });
+        },
         [self, task, outcome, runID]() {
             if (!self)
                 return;

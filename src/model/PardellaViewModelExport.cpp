@@ -1,6 +1,7 @@
 // The editor model: copying and exporting the clean image.
 #include "PardellaViewModel.h"
 
+#include "FullSizeWork.h"
 #include "ModelInternals.h"
 
 #include "imaging/FileAccess.h"
@@ -87,6 +88,7 @@ void PardellaViewModel::copyCleanImage()
         Scheduler::Priority::userInitiated,
         [=]() {
             capture(*outcome, [&] {
+                const FullSizeWorkTurn turn(image);
                 const QImage rendered = imaging->render(image, regions, style, watermark, {});
                 if (targetSize) {
                     TargetSizeResult r = imaging->encodeToTarget(rendered, budget, enhance, {});
@@ -162,6 +164,7 @@ void PardellaViewModel::exportCleanImage()
         Scheduler::Priority::userInitiated,
         [=]() {
             capture(*outcome, [&] {
+                const FullSizeWorkTurn turn(image);
                 const QImage rendered = imaging->render(image, regions, style, watermark, {});
                 if (targetSize) {
                     TargetSizeResult r = imaging->encodeToTarget(rendered, budget, enhance, {});

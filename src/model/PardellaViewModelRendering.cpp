@@ -1,6 +1,7 @@
 // The editor model: the preview render and the export size estimate.
 #include "PardellaViewModel.h"
 
+#include "FullSizeWork.h"
 #include "ModelInternals.h"
 
 
@@ -123,6 +124,7 @@ void PardellaViewModel::startEstimateEncoding(const TaskHandle& task,
         Scheduler::Priority::utility,
         [outcome, imaging, request, token = task->get_token()]() {
             capture(*outcome, [&] {
+                const FullSizeWorkTurn turn(request->image, token);
                 const QImage image =
                     imaging->render(request->image, request->regions, request->style, request->watermark, token);
                 if (token.stop_requested())
