@@ -13,6 +13,7 @@
 #include <future>
 
 using namespace pardella;
+using pardella::testing::ScopedEnv;
 
 namespace {
 
@@ -331,27 +332,6 @@ TEST(TextRecognition, ConcurrentCallsGiveTheSameLines)
     }
     EXPECT_TRUE(all.contains("13800138000")) << all.toStdString();
 }
-
-// Sets an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value) : name_(name), saved_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (had_)
-            qputenv(name_, saved_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    QByteArray saved_;
-    bool had_;
-};
 
 QString errorOf(const std::function<void()>& f)
 {
