@@ -1,6 +1,7 @@
 #include "NeuralTextModels.h"
 
 #include "DetectionTypes.h"
+#include "BackgroundStart.h"
 #include "ModelLocation.h"
 
 #include <QFile>
@@ -95,6 +96,8 @@ const OrtApi* openRuntime(const QString& path)
         throw startFailure(QStringLiteral("推理运行库 %1 无法加载（%2）")
                                .arg(info.absoluteFilePath(), QString::fromLocal8Bit(why ? why : "")));
     }
+    // The runtime's own exit-time cleanup must wait for starts still using it.
+    waitForBackgroundStartsAtExit();
     using GetApiBase = const OrtApiBase* (*)();
     const auto getApiBase = reinterpret_cast<GetApiBase>(dlsym(handle, "OrtGetApiBase"));
     const OrtApiBase* base = getApiBase ? getApiBase() : nullptr;
@@ -304,17 +307,16 @@ void prepareTextModels(const QString& folder)
         return;
     std::promise<std::shared_ptr<const TextModels>> promise;
     auto future = promise.get_future().share();
-    try {
-        std::thread([folder, promise = std::move(promise)]() mutable {
-            try {
-                promise.set_value(loadTextModels(folder));
-            } catch (...) {
-                promise.set_exception(std::current_exception());
-            }
-        }).detach();
-    } catch (const std::system_error&) {
+    auto shared = std::make_shared<std::promise<std::shared_ptr<const TextModels>>>(std::move(promise));
+    const bool started = startInBackground([folder, shared] {
+        try {
+            shared->set_value(loadTextModels(folder));
+        } catch (...) {
+            shared->set_exception(std::current_exception());
+        }
+    });
+    if (!started)
         return; // no thread to be had: textModels() loads on the caller's thread
-    }
     s.loading.emplace(folder, std::move(future));
 }
 

@@ -1,5 +1,7 @@
 #include "TextRecognizer.h"
 
+#include "BackgroundStart.h"
+
 #include "NeuralTextModels.h"
 #include "TesseractReader.h"
 #include "TextGeometry.h"
@@ -89,18 +91,8 @@ void prepareTextRecognition(const QString& modelFolder)
     neural::prepareTextModels(modelFolder);
     // The re-reading engines start once, on a thread of their own.
     static std::once_flag once;
-    std::call_once(once, [] {
-        try {
-            std::thread([] {
-                try {
-                    tess::prepare(secondReadingData());
-                } catch (...) {
-                    // Reported by the pass that needs them.
-                }
-            }).detach();
-        } catch (const std::system_error&) {
-        }
-    });
+    // Failures are reported by the pass that needs the engines.
+    std::call_once(once, [] { startInBackground([] { tess::prepare(secondReadingData()); }); });
 }
 
 void requireTextRecognition(const QString& modelFolder)
