@@ -443,7 +443,9 @@ TEST(ProcessBatchItem, RunningOutOfMemoryOrThreadsIsTheItemsErrorNotTheProcessEn
         {
             BatchOptions options;
             options.detect = true;
-            processBatchItem(dir.file(QStringLiteral("small.png")), out, plainPng()); // the program at work
+            // The program at work: as in the window, the recognition models and engines were
+            // loaded (in the background at start) before memory runs short.
+            processBatchItem(dir.file(QStringLiteral("small.png")), out, options);
             // Then the address space runs short: thread stacks and big buffers can no longer
             // be had.
             for (double room : {1.0e9, 1.6e9}) { // decoding fails; detection fails
