@@ -3,12 +3,13 @@
 // written to find, how many of them have every ink pixel inside a detected region, and the
 // regions that cover no planted value.
 //
-//   heldout_recall [--per-kind N] [--kind KIND] [--dump DIR] [--verbose]
+//   heldout_recall [--per-kind N] [--kind KIND] [--dump DIR] [--verbose] [--lines]
 //
-// --verbose lists every miss with the lines read over the value and the ink left outside the
+// --lines lists every line read; --verbose lists every miss with the lines read over the value and the ink left outside the
 // regions; --dump writes each image, its masked render and an overlay of the regions to DIR.
 #include "detection/SensitiveDetector.h"
 #include "heldout_fixtures.h"
+#include "imaging/Geometry.h"
 #include "imaging/RedactionRenderer.h"
 
 #include "BenchMain.h"
@@ -50,7 +51,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     int perKind = 3;
     QString onlyKind, dump;
-    bool verbose = false;
+    bool verbose = false, lines = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--per-kind") == 0 && i + 1 < argc)
             perKind = std::max(1, std::atoi(argv[++i]));
@@ -60,6 +61,8 @@ int main(int argc, char** argv)
             dump = QString::fromUtf8(argv[++i]);
         else if (std::strcmp(argv[i], "--verbose") == 0)
             verbose = true;
+        else if (std::strcmp(argv[i], "--lines") == 0)
+            lines = true;
     }
     if (!dump.isEmpty())
         QDir().mkpath(dump);
@@ -82,6 +85,12 @@ int main(int argc, char** argv)
         const auto candidates = SensitiveDetector::makeCandidates(options, snapshot);
         const double seconds = timer.elapsed() / 1000.0;
         const double W = fx.image.width(), H = fx.image.height();
+        if (lines)
+            for (const auto& line : snapshot.observations) {
+                const QRectF r = toPixels(recognitionToNormalized(line.boundingBox), W, H);
+                std::printf("  LINE %s [%4.0f,%4.0f %4.0fx%3.0f] \"%s\"\n", qPrintable(fx.name), r.x(), r.y(), r.width(),
+                            r.height(), qPrintable(line.text.value_or(QStringLiteral("<none>"))));
+            }
         std::vector<QRectF> px;
         std::vector<RedactionRegion> regions;
         for (const auto& c : candidates) {
