@@ -44,8 +44,9 @@ const SensitivePatternMatcher& matcher()
 }
 
 // The line that continues line i when a value wraps: directly below it (the gap at most
-// 0.8 of its height), of about its height and starting at its left edge, as chat bubbles
-// and narrow columns wrap text. The nearest such line, or -1.
+// 0.8 of its height), of about its height (a lone digit's box is lower than a Chinese line's)
+// and starting at its left edge, as chat bubbles and narrow columns wrap text. The nearest
+// such line, or -1.
 int wrappedContinuation(const std::vector<QRectF>& boxes, const std::vector<bool>& hasText, size_t i)
 {
     const QRectF& a = boxes[i];
@@ -55,7 +56,7 @@ int wrappedContinuation(const std::vector<QRectF>& boxes, const std::vector<bool
             continue;
         const QRectF& b = boxes[j];
         const double h = a.height();
-        if (h <= 0 || b.height() < 0.7 * h || b.height() > 1.4 * h)
+        if (h <= 0 || b.height() < 0.5 * h || b.height() > 1.6 * h)
             continue;
         const double gap = b.top() - a.bottom();
         if (gap < -0.2 * h || gap > 0.8 * h || std::abs(b.left() - a.left()) > h)
@@ -123,7 +124,7 @@ std::vector<DetectionCandidate> SensitiveDetector::makeCandidates(const Detectio
         }
         auto covered = [&](const QRectF& r) {
             return std::any_of(list.begin(), list.end(), [&](const DetectionCandidate& c) {
-                return intersectionArea(c.region.normalizedRect, r) >= coverage * area(r);
+                return c.region.normalizedRect.adjusted(-1e-9, -1e-9, 1e-9, 1e-9).contains(r);
             });
         };
         for (size_t i = 0; i < n; ++i) {
@@ -136,10 +137,11 @@ std::vector<DetectionCandidate> SensitiveDetector::makeCandidates(const Detectio
             const RecognizedLine& b = snapshot.observations[size_t(j)];
             if (!isValueCharacter(a.text->back()) || !isValueCharacter(b.text->front()))
                 continue;
-            // Latin words and digit groups wrap at a space, Chinese text at any character and
-            // a long address or name at its dots, hyphens and underscores.
-            auto latinWord = [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); };
-            const bool spaced = latinWord(a.text->back()) && latinWord(b.text->front());
+            // Latin words wrap at a space; Chinese text, numbers and the dots, hyphens and
+            // underscores of a long address or name at any character.
+            auto latin = [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); };
+            const QChar last = a.text->back(), first = b.text->front();
+            const bool spaced = latin(last) && latin(first) && (last.isLetter() || first.isLetter());
             const QString joinedA = spaced ? *a.text + QLatin1Char(' ') : *a.text;
             const GraphemeText ta(joinedA), tb(*b.text);
             const QString joined = joinedA + *b.text;
