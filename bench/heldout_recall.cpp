@@ -3,9 +3,10 @@
 // written to find, how many of them have every ink pixel inside a detected region, and the
 // regions that cover no planted value.
 //
-//   heldout_recall [--per-kind N] [--kind KIND] [--dump DIR] [--verbose] [--lines]
+//   heldout_recall [--per-kind N] [--kind KIND] [--dump DIR] [--verbose] [--lines] [--half]
 //
-// --lines lists every line read; --verbose lists every miss with the lines read over the value and the ink left outside the
+// --half shrinks every image to half its size first (screenshots at 1x, text of 6-8 px
+// in the 1.25x ones); --lines lists every line read; --verbose lists every miss with the lines read over the value and the ink left outside the
 // regions; --dump writes each image, its masked render and an overlay of the regions to DIR.
 #include "detection/SensitiveDetector.h"
 #include "heldout_fixtures.h"
@@ -51,7 +52,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     int perKind = 3;
     QString onlyKind, dump;
-    bool verbose = false, lines = false;
+    bool verbose = false, lines = false, half = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--per-kind") == 0 && i + 1 < argc)
             perKind = std::max(1, std::atoi(argv[++i]));
@@ -63,6 +64,8 @@ int main(int argc, char** argv)
             verbose = true;
         else if (std::strcmp(argv[i], "--lines") == 0)
             lines = true;
+        else if (std::strcmp(argv[i], "--half") == 0)
+            half = true;
     }
     if (!dump.isEmpty())
         QDir().mkpath(dump);
@@ -72,7 +75,9 @@ int main(int argc, char** argv)
     std::map<QString, Tally> byKind, byItem;
     Tally all;
     bool warm = false;
-    for (const auto& fx : heldout::allFixtures(perKind)) {
+    for (auto fx : heldout::allFixtures(perKind)) {
+        if (half)
+            fx = ocrfix::halfSize(std::move(fx), fx.kind + QStringLiteral("-half"));
         if (!onlyKind.isEmpty() && fx.kind != onlyKind)
             continue;
         if (!warm) {
