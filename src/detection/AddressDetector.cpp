@@ -515,16 +515,23 @@ public:
         if (!isDigit(l_.at(q)))
             return -1;
         ++q;
-        if (isDigit(l_.at(q)) || isUpperAscii(l_.at(q)))
-            ++q;
-        if (isSpace(l_.at(q)))
-            ++q;
-        if (!isDigit(l_.at(q)))
-            return -1;
-        for (int i = 1; i <= 2; ++i)
-            if (inwardLetters.find(l_.at(q + i).unicode()) == inwardLetters.npos)
+        // The inward code: a digit and two letters, after one space or none (text readers
+        // often lose the space: "BS65RA" is BS6 5RA). An outward code may end in one more
+        // digit or letter, so both ends of it are tried.
+        auto inward = [&](int r) {
+            if (isSpace(l_.at(r)))
+                ++r;
+            if (!isDigit(l_.at(r)))
                 return -1;
-        return l_.boundaryAfter(q + 3) ? q + 3 : -1;
+            for (int i = 1; i <= 2; ++i)
+                if (inwardLetters.find(l_.at(r + i).unicode()) == inwardLetters.npos)
+                    return -1;
+            return l_.boundaryAfter(r + 3) ? r + 3 : -1;
+        };
+        if (isDigit(l_.at(q)) || isUpperAscii(l_.at(q)))
+            if (const int e = inward(q + 1); e > 0)
+                return e;
+        return inward(q);
     }
     // A German or French code, also written "D-10115" or "F-75008": end, or -1.
     int fiveDigits(int p) const

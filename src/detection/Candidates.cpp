@@ -5,10 +5,12 @@
 #include "RangePlacement.h"
 #include "SensitivePatternMatcher.h"
 #include "SpatialLabelMatcher.h"
+#include "TextOffsets.h"
 #include "imaging/Geometry.h"
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <set>
 
 namespace pardella {
@@ -41,6 +43,44 @@ const SensitivePatternMatcher& matcher()
     return instance;
 }
 
+// The line that continues line i when a value wraps: directly below it (the gap at most
+// 0.8 of its height), of about its height (a lone digit's box is lower than a Chinese line's)
+// and starting at its left edge, as chat bubbles and narrow columns wrap text. The nearest
+// such line, or -1.
+int wrappedContinuation(const std::vector<QRectF>& boxes, const std::vector<bool>& hasText, size_t i)
+{
+    const QRectF& a = boxes[i];
+    int best = -1;
+    for (size_t j = 0; j < boxes.size(); ++j) {
+        if (j == i || !hasText[j])
+            continue;
+        const QRectF& b = boxes[j];
+        const double h = a.height();
+        if (h <= 0 || b.height() < 0.5 * h || b.height() > 1.6 * h)
+            continue;
+        const double gap = b.top() - a.bottom();
+        if (gap < -0.2 * h || gap > 0.8 * h || std::abs(b.left() - a.left()) > h)
+            continue;
+        if (best < 0 || b.top() < boxes[size_t(best)].top())
+            best = int(j);
+    }
+    return best;
+}
+
+// Whether the characters [start, end) are inside one of the matches of the category.
+bool coveredByOwnMatch(const std::vector<SensitiveTextMatch>& own, SensitiveCategory c, int start, int end)
+{
+    return std::any_of(own.begin(), own.end(), [&](const SensitiveTextMatch& m) {
+        return m.category == c && m.range.start <= start && m.range.end >= end;
+    });
+}
+
+bool isValueCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('@') || c == QLatin1Char('.') || c == QLatin1Char('-') ||
+           c == QLatin1Char('_');
+}
+
 } // namespace
 
 std::vector<DetectionCandidate> SensitiveDetector::makeCandidates(const DetectionOptions& options,
@@ -66,6 +106,92 @@ std::vector<DetectionCandidate> SensitiveDetector::makeCandidates(const Detectio
                                 .arg(m.range.end),
                             RedactionRegion{QUuid::createUuid(), r, RedactionSource::makeAuto(m.category, m.matchedText),
                                             true}});
+        }
+    }
+
+    // Values wrapped onto the next line (a card number, an e-mail address or an address
+    // broken at a chat bubble's edge): the rules run over the two lines joined, and a match
+    // that runs across the join is placed on both lines, where it covers something that
+    // neither line's own matches cover.
+    {
+        const size_t n = snapshot.observations.size();
+        std::vector<QRectF> boxes(n);
+        std::vector<bool> hasText(n);
+        for (size_t k = 0; k < n; ++k) {
+            const RecognizedLine& line = snapshot.observations[k];
+            hasText[k] = line.text && !line.text->isEmpty();
+            boxes[k] = clampToUnitSquare(recognitionToNormalized(line.boundingBox).normalized());
+        }
+        auto covered = [&](const QRectF& r) {
+            return std::any_of(list.begin(), list.end(), [&](const DetectionCandidate& c) {
+                return c.region.normalizedRect.adjusted(-1e-9, -1e-9, 1e-9, 1e-9).contains(r);
+            });
+        };
+        for (size_t i = 0; i < n; ++i) {
+            if (!hasText[i])
+                continue;
+            const int j = wrappedContinuation(boxes, hasText, i);
+            if (j < 0)
+                continue;
+            const RecognizedLine& a = snapshot.observations[i];
+            const RecognizedLine& b = snapshot.observations[size_t(j)];
+            if (!isValueCharacter(a.text->back()) || !isValueCharacter(b.text->front()))
+                continue;
+            // Latin words wrap at a space; Chinese text, numbers and the dots, hyphens and
+            // underscores of a long address or name at any character.
+            auto latin = [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); };
+            const QChar last = a.text->back(), first = b.text->front();
+            const bool spaced = latin(last) && latin(first) && (last.isLetter() || first.isLetter());
+            const QString joinedA = spaced ? *a.text + QLatin1Char(' ') : *a.text;
+            const GraphemeText ta(joinedA), tb(*b.text);
+            const QString joined = joinedA + *b.text;
+            if (GraphemeText(joined).count() != ta.count() + tb.count())
+                continue;
+            const int na = ta.count();
+            const int endA = spaced ? na - 1 : na; // where line a's own text ends
+            std::vector<SensitiveTextMatch> ownA, ownB;
+            bool ownDone = false;
+            for (const SensitiveTextMatch& m : rules.findMatches(joined, options.enabledCategories, options.customKeywords)) {
+                if (m.range.start >= endA || m.range.end <= na)
+                    continue;
+                const int endB = m.range.end - na;
+                if (!ownDone) {
+                    ownA = rules.findMatches(*a.text, options.enabledCategories, options.customKeywords);
+                    ownB = rules.findMatches(*b.text, options.enabledCategories, options.customKeywords);
+                    ownDone = true;
+                }
+                if (coveredByOwnMatch(ownA, m.category, m.range.start, endA) &&
+                    coveredByOwnMatch(ownB, m.category, 0, endB))
+                    continue;
+                // A label value or address runs on only into a wrapped address part that the
+                // next line's own rules end at the same place (…花园 / 家园3栋2单元601室).
+                if (m.category == SensitiveCategory::contactAndOrder &&
+                    (spaced || std::none_of(ownB.begin(), ownB.end(), [&](const SensitiveTextMatch& o) {
+                         return o.category == SensitiveCategory::contactAndOrder && o.range.end == endB;
+                     })))
+                    continue;
+                const struct {
+                    const RecognizedLine& line;
+                    size_t index;
+                    int start, end;
+                } parts[] = {{a, i, m.range.start, endA}, {b, size_t(j), 0, endB}};
+                for (const auto& part : parts) {
+                    const bool narrow = part.start != 0 || m.category == SensitiveCategory::customKeyword;
+                    const QRectF box = rectForTextRange(part.start, part.end, part.line, narrow, part.line.boundingBox);
+                    const QRectF r = padded(clampToUnitSquare(recognitionToNormalized(box)), textPadding);
+                    if (covered(r))
+                        continue;
+                    list.push_back({QStringLiteral("wrap:%1:%2:%3:%4:%5:%6")
+                                        .arg(i)
+                                        .arg(j)
+                                        .arg(category(m.category))
+                                        .arg(m.range.start)
+                                        .arg(m.range.end)
+                                        .arg(part.index),
+                                    RedactionRegion{QUuid::createUuid(), r,
+                                                    RedactionSource::makeAuto(m.category, m.matchedText), true}});
+                }
+            }
         }
     }
 

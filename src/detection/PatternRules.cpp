@@ -52,7 +52,7 @@ const char* const socialAccountLabelPattern = R"RX((?:微信号|微信|WeChat|wx
 const char* const contactLabelPattern =
     R"RX((?:真实姓名|收件人|联系人|持卡人|就诊人|乘车人|姓\s*名|户\s*名|收货地址|详细地址|家庭住址|联系地址|住\s*址|地\s*址|出\s*生|签\s*发\s*机\s*关|有\s*效\s*期\s*限|订单编号|订单号|运单号|快递单号|流水号|工号|学号|纳税人识别号|统一社会信用代码|车牌号|Billing\s+Address|Shipping\s+Address|Date\s+of\s+Birth|Driver'?s?\s+License|License\s+No\.?|Passport\s+No\.?|Account\s+No\.?|Account\s+Number|Routing\s+No\.?|Tracking\s+No\.?|Invoice\s+No\.?|Order\s+No\.?|Order\s+ID|Member\s+ID|Full\s+Name|Cardholder|Customer|Recipient|Address|Name|DOB))RX";
 const char* const labelValueSuffix =
-    R"RX(\s*[:：]?\s*([^\n\r，,；;]+?)(?=\s*(?:性\s*别|民\s*族|公民身份号码|签\s*发\s*机\s*关|有\s*效\s*期\s*限|出\s*生|住\s*址|收货地址|家庭住址|姓\s*名)\s*[:：]?|[\n\r，,；;]|$))RX";
+    R"RX(\s*[:：]?\s*([^\n\r，,；;]+?)(?=\s*(?:性\s*别|民\s*族(?![路街道巷弄村大])|公民身份号码|签\s*发\s*机\s*关|有\s*效\s*期\s*限|出\s*生|住\s*址|收货地址|家庭住址|姓\s*名)\s*[:：]?|[\n\r，,；;]|$))RX";
 const std::array<const char*, 3> addressPatterns = {
     R"RX([\p{Han}0-9０-９A-Za-z·-]*(?:省|自治区|市)[\p{Han}0-9０-９A-Za-z·-]*(?:区|县|旗|市|镇|乡)[\p{Han}0-9０-９A-Za-z·-]*(?:路|街|道|巷|弄|村|社区|小区|广场|大厦|号|栋|幢|座|单元|楼|室)[\p{Han}0-9０-９A-Za-z·-]*)RX",
     R"RX((?:[\p{Han}0-9０-９A-Za-z·-]*(?:省|自治区|市))?[\p{Han}0-9０-９A-Za-z·-]{1,16}(?:区|县|旗|镇|乡)[\p{Han}0-9０-９A-Za-z·-]{1,24}(?:路|街|道|巷|弄|村|社区|小区|广场|大厦|花园|家园)[\p{Han}0-9０-９A-Za-z·-]*(?:号|栋|幢|座|单元|楼|室)[\p{Han}0-9０-９A-Za-z·-]*)RX",

@@ -167,8 +167,14 @@ QString normalizedLabelText(const QString& text)
 bool hasLabelPrefix(const QString& text, const QStringList& labels)
 {
     const GraphemeText norm(normalizedLabelText(text));
-    return std::any_of(labels.begin(), labels.end(),
-                       [&](const QString& label) { return startsWithCharacters(norm, label); });
+    // A label word followed by a street word names a street (民族路, 民族大道), not a field.
+    static const QString streetWords = QStringLiteral("路街道巷弄村大");
+    return std::any_of(labels.begin(), labels.end(), [&](const QString& label) {
+        if (!startsWithCharacters(norm, label))
+            return false;
+        const QString& t = norm.text();
+        return !(label == QStringLiteral("民族") && t.size() > label.size() && streetWords.contains(t.at(label.size())));
+    });
 }
 
 bool looksLikeResidentIDNumber(const QString& text)

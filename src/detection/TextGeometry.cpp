@@ -432,6 +432,64 @@ std::vector<CropCharacter> decodeCtc(const std::vector<int>& classes, const std:
     return out;
 }
 
+std::vector<BandBelowLine> bandsBelowLines(QSize image, const std::vector<DetectedQuad>& lines)
+{
+    std::vector<BandBelowLine> out;
+    const QRect all(QPoint(0, 0), image);
+    for (const DetectedQuad& q : lines) {
+        const QRectF b = q.quad.bounds();
+        const double h = q.quad.height();
+        // Upright lines only: along the text is x, and the box no taller than a tilt of a
+        // few degrees makes it.
+        if (h < 8 || q.quad.length() < h || b.height() > 1.3 * h || q.quad.p[1].x() < q.quad.p[0].x())
+            continue;
+        const QRect band = QRectF(b.left() - 0.3 * h, b.bottom(), 3.3 * h, 1.4 * h).toAlignedRect().intersected(all);
+        if (band.height() < 1.4 * h - 1 || band.width() < h)
+            continue;
+        const bool taken = std::any_of(lines.begin(), lines.end(), [&](const DetectedQuad& o) {
+            return &o != &q && o.quad.bounds().intersects(QRectF(band));
+        });
+        if (!taken)
+            out.push_back({band, h});
+    }
+    return out;
+}
+
+std::optional<QRect> strandedText(const uchar* gray, int width, int height, qsizetype bytesPerLine, double lineHeight)
+{
+    if (width <= 2 || height <= 2 || lineHeight <= 0)
+        return std::nullopt;
+    long hist[256] = {};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            ++hist[gray[y * bytesPerLine + x]];
+    long sum = 0;
+    int background = 255;
+    for (int v = 0; v < 256; ++v)
+        if ((sum += hist[v]) > long(width) * height / 2) {
+            background = v;
+            break;
+        }
+    cv::Mat ink(height, width, CV_8U);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            ink.at<uchar>(y, x) = std::abs(int(gray[y * bytesPerLine + x]) - background) > 60 ? 255 : 0;
+    cv::Mat labels, stats, centroids;
+    const int n = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
+    QRect text;
+    for (int i = 1; i < n; ++i) {
+        const QRect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                        stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+        if (box.height() >= 0.25 * lineHeight) // strokes, not specks of noise
+            text |= box;
+    }
+    if (text.isEmpty() || text.top() <= 0 || text.bottom() >= height - 1)
+        return std::nullopt;
+    if (text.height() < 0.4 * lineHeight || text.height() > 1.2 * lineHeight)
+        return std::nullopt;
+    return text;
+}
+
 std::vector<int> columnInk(const uchar* gray, int width, int height, qsizetype bytesPerLine)
 {
     std::vector<int> ink(size_t(std::max(0, width)), 0);

@@ -91,6 +91,21 @@ inline constexpr int maxSmallTextWindows = 8;
 std::vector<DetectorWindow> smallTextWindows(QSize image, double baseScale, const std::vector<DetectedQuad>& lines,
                                              const std::vector<QRectF>& faint);
 
+// A few characters left alone on the row below a line's start, as a chat bubble or a narrow
+// column wraps the last characters of a value: the detector finds a lone small glyph poorly.
+// Bands (image pixels) under the start of each upright line where no line was found: from
+// 0.3 line heights left of it to 3 line heights right of it, 1.4 line heights deep.
+struct BandBelowLine {
+    QRect band;
+    double lineHeight = 0;
+};
+std::vector<BandBelowLine> bandsBelowLines(QSize image, const std::vector<DetectedQuad>& lines);
+// The box of the text in such a band (8-bit gray pixels, `lineHeight` of the line above),
+// relative to the band: ink that stands out from the band's background, 0.4 to 1.2 line
+// heights high, clear of the band's top and bottom; nothing when there is none.
+std::optional<QRect> strandedText(const uchar* gray, int width, int height, qsizetype bytesPerLine,
+                                  double lineHeight);
+
 // Merges the quads found in overlapping windows: a line seen twice is kept once, a line cut
 // by a window's edge is joined to its other part.
 std::vector<DetectedQuad> mergeQuads(std::vector<DetectedQuad> quads);

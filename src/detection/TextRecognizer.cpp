@@ -575,6 +575,18 @@ std::vector<RecognizedLine> readImage(const TextModels& models, const Source& sr
     }
     if (quads.empty())
         return {};
+    // Characters that a wrap left alone on the row below a line's start.
+    for (const auto& [band, lineHeight] : neural::bandsBelowLines(size, quads)) {
+        cv::Mat gray;
+        cv::cvtColor(src.view(cv::Rect(band.x(), band.y(), band.width(), band.height())), gray,
+                     src.bgr ? cv::COLOR_BGRA2GRAY : cv::COLOR_RGBA2GRAY);
+        const auto text = neural::strandedText(gray.data, gray.cols, gray.rows, qsizetype(gray.step), lineHeight);
+        if (!text)
+            continue;
+        const double grow = 0.3 * text->height();
+        const QRectF r = QRectF(text->translated(band.topLeft())).adjusted(-grow, -grow, grow, grow);
+        quads.push_back({Quad{{r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()}}, 0.5f, -1});
+    }
 
     std::vector<LineCrop> crops;
     crops.reserve(quads.size());

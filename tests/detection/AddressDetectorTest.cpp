@@ -72,6 +72,11 @@ TEST(AddressDetector, TownsWithPostcodesOfKnownForms)
         {u"SAN FRANCISCO CA 94105", {"SAN FRANCISCO CA 94105"}},
         {u"Portland, OR 97201", {"Portland, OR 97201"}},
         {u"London SW1A 1AA", {"London SW1A 1AA"}},
+        // Postcodes read without their space.
+        {u"Bristol BS65RA", {"Bristol BS65RA"}},
+        {u"London SW1A2AA", {"London SW1A2AA"}},
+        {u"Leeds LS16DT", {"Leeds LS16DT"}},
+        {u"Manchester M11AE", {"Manchester M11AE"}},
         {u"Guildford, Surrey GU1 1AA", {"Guildford, Surrey GU1 1AA"}},
         {u"Toronto, ON M5V 3L9", {"Toronto, ON M5V 3L9"}},
         {u"10115 Berlin", {"10115 Berlin"}},

@@ -303,3 +303,71 @@ TEST(Candidates, ReceiptAddressIsCoveredToItsLastGlyph)
     EXPECT_GE(street[0].region.normalizedRect.right() * width, 727);
     EXPECT_LT(street[0].region.normalizedRect.right() * width, 740);
 }
+
+// A value broken at a chat bubble's or a column's edge is covered on both lines; words that
+// merely sit next to a value at a line break are not.
+TEST(Candidates, ValuesWrappedOntoTheNextLine)
+{
+    struct Case {
+        const char* name;
+        QString first, second;
+        int firstFrom;    // characters of the first line from here to its end are covered
+        int secondTo;     // characters of the second line before this are covered
+        double indent;    // of the second line against the first, in line heights
+        double height = 1; // of the second line against the first
+    };
+    const Case cases[] = {
+        {"card number split between its groups", QStringLiteral("钱转这张卡就行6225 7404 6306 7917 2"),
+         QStringLiteral("13"), 7, 2, 0},
+        {"e-mail address split before its last label", QStringLiteral("邮箱发我 dan_okafor@mail.example.co"),
+         QStringLiteral(".uk"), 5, 3, 0},
+        {"address split inside the estate name", QStringLiteral("快递寄到南京市鼓楼区中山北路275号金色"),
+         QStringLiteral("家园1栋1单元601室"), 4, 11, 0.2},
+        {"a lone last digit, lower than the Chinese line", QStringLiteral("钱转这张卡就行6225 7404 6306 7917 2"),
+         QStringLiteral("13"), 7, 2, 0.1, 0.6},
+        {"the first line holds a shorter valid number", QStringLiteral("钱转这张卡就行6212 6168 8599 7951 3"),
+         QStringLiteral("27"), 7, 2, 0},
+        {"address split between two digits", QStringLiteral("快递寄到重庆市渝中区解放碑民族路29"),
+         QStringLiteral("7号锦绣华庭13栋4单元401室"), 4, 16, 0},
+        {"a word before an e-mail address at a line break", QStringLiteral("Questions? Write to"),
+         QStringLiteral("bob@example.com or call us"), -1, 15, 0},
+        {"the sentence after an address", QStringLiteral("聯絡地址：香港灣仔軒尼詩道288號12樓"),
+         QStringLiteral("本人同意以上資料用於會員服務"), 5, 0, 0},
+        {"a line that does not start at the first one's edge", QStringLiteral("钱转这张卡就行6225 7404 6306 7917 2"),
+         QStringLiteral("13"), -1, 0, 3},
+    };
+    const double h = 0.03, charW = 0.02;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int na = int(splitCharacters(c.first).size()), nb = int(splitCharacters(c.second).size());
+        DetectionSnapshot s;
+        s.observations.push_back(laidOut(c.first, QRectF(0.05, 0.60, na * charW, h)));
+        s.observations.push_back(
+            laidOut(c.second, QRectF(0.05 + c.indent * h, 0.60 - 0.3 * h - c.height * h, nb * charW, c.height * h)));
+        const auto list = SensitiveDetector::makeCandidates(options(defaultEnabledCategories()), s);
+        // Normalized boxes of the characters that must be covered.
+        auto covered = [&](double left, double right, double top, double height) {
+            return std::any_of(list.begin(), list.end(), [&](const DetectionCandidate& cand) {
+                const QRectF& r = cand.region.normalizedRect;
+                return r.left() <= left + 1e-9 && r.right() >= right - 1e-9 && r.top() <= top + 1e-9 &&
+                       r.bottom() >= top + height - 1e-9;
+            });
+        };
+        auto anyOn = [&](double top, double height, double left, double right) {
+            return std::any_of(list.begin(), list.end(), [&](const DetectionCandidate& cand) {
+                const QRectF& r = cand.region.normalizedRect;
+                return r.top() < top + height && r.bottom() > top && r.left() < right && r.right() > left;
+            });
+        };
+        const double topA = 1 - 0.60 - h, topB = 1 - 0.60 + 0.3 * h, leftB = 0.05 + c.indent * h;
+        const double hB = c.height * h;
+        if (c.firstFrom >= 0)
+            EXPECT_TRUE(covered(0.05 + c.firstFrom * charW, 0.05 + na * charW, topA, h));
+        else
+            EXPECT_FALSE(anyOn(topA, h, 0.05, 0.05 + na * charW));
+        if (c.secondTo > 0)
+            EXPECT_TRUE(covered(leftB, leftB + c.secondTo * charW, topB, hB));
+        // Nothing reaches past what must be covered on the second line.
+        EXPECT_FALSE(anyOn(topB, hB, leftB + (c.secondTo + 0.5) * charW, leftB + nb * charW)) << c.secondTo;
+    }
+}

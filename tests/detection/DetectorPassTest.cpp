@@ -5,6 +5,7 @@
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 
+#include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -27,6 +28,31 @@ public:
         font_.setPixelSize(36);
     }
 
+    void fill(const QRectF& area, QColor colour)
+    {
+        QPainter p(&image_);
+        p.fillRect(area, colour);
+    }
+    // The page as a messenger resends it: recompressed as JPEG.
+    void recompress(int quality)
+    {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image_.save(&buffer, "JPEG", quality);
+        image_ = QImage::fromData(bytes, "JPEG").convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    void setFont(const QString& family, int px)
+    {
+        font_.setFamily(family);
+        font_.setPixelSize(px);
+    }
+    void setColours(QColor background, QColor ink)
+    {
+        image_.fill(background);
+        ink_ = ink;
+    }
+
     // Draws `pieces` one after the other from (x, baseline); pieces marked secret are
     // remembered with their ink.
     void line(double x, double baseline, const std::vector<std::pair<QString, bool>>& pieces)
@@ -37,7 +63,7 @@ public:
             p.setRenderHint(QPainter::Antialiasing);
             p.setTransform(transform_);
             p.setFont(font_);
-            p.setPen(Qt::black);
+            p.setPen(ink_);
             p.drawText(QPointF(x, baseline), text);
             if (secret) {
                 QImage mask(image_.size(), QImage::Format_Grayscale8);
@@ -95,6 +121,7 @@ private:
     QImage image_;
     QTransform transform_;
     QFont font_;
+    QColor ink_ = Qt::black;
     std::vector<std::pair<QString, QImage>> secrets_;
 };
 
@@ -142,6 +169,23 @@ TEST(DetectorPass, ValuesAfterLabelsOnATiltedPhotoAreCoveredToTheirLastInkPixel)
     page.line(120, 340, {{"Email: ", false}, {"alice@example.com", true}});
     page.line(120, 480, {{"公民身份号码 ", false}, {"11010519491231002X", true}});
     page.line(120, 620, {{"订单号：", false}, {"DD20240518001", true}});
+    page.expectCovered(SensitiveDetector::detectRegions(page.image(), DetectionOptions{defaultEnabledCategories(), {}},
+                                                        chinese()));
+}
+
+TEST(DetectorPass, ACardNumberWrappedInAChatBubbleIsCoveredOnBothLines)
+{
+    // A dark-mode phone screenshot: the bubble's edge leaves the card number's last digit
+    // alone on the next row, where the detector sees too little to find a line.
+    Page page(780, 1688);
+    page.setColours(QColor("#0B141A"), QColor("#E9EDEF"));
+    page.fill(QRectF(20, 645, 640, 110), QColor("#202C33"));
+    page.fill(QRectF(20, 860, 300, 60), QColor("#202C33"));
+    page.setFont(QStringLiteral("DejaVu Sans"), 30);
+    page.line(36, 680, {{"钱转这张卡就行 ", false}, {"6217 0585 5461 252", true}});
+    page.line(36, 724, {{"7", true}});
+    page.line(36, 900, {{"好的，收到", false}});
+    page.recompress(50);
     page.expectCovered(SensitiveDetector::detectRegions(page.image(), DetectionOptions{defaultEnabledCategories(), {}},
                                                         chinese()));
 }

@@ -163,6 +163,11 @@ TEST(PatternMatcher, LabelValues)
         {"stops at the comma", q(u"姓名：张三，性别男"), contact, {M(C::contactAndOrder, q(u"张三"), 3, 5)}},
         {"stops at the next identity label", q(u"姓名张三性别男民族汉"), contact, {M(C::contactAndOrder, q(u"张三"), 2, 4)}},
         {"spaced label", q(u"姓 名: 王五"), contact, {M(C::contactAndOrder, q(u"王五"), 5, 7)}},
+        // 民族路, 民族大道: streets named after the word, not the ethnicity label.
+        {"street named 民族", q(u"联系地址：南宁市青秀区民族大道100号"), contact,
+         {M(C::contactAndOrder, q(u"南宁市青秀区民族大道100号"), 5, 19)}},
+        {"traditional street named 民族", q(u"聯絡地址：臺南市中西區民族路二段76號"), contact,
+         {M(C::contactAndOrder, q(u"臺南市中西區民族路二段76號"), 5, 19)}},
         {"cut around a phone", q(u"收件人 李四 13800138000 地址 北京"), {C::contactAndOrder, C::phone},
          {M(C::contactAndOrder, q(u"李四"), 4, 6), M(C::phone, q(u"13800138000"), 7, 18),
           M(C::contactAndOrder, q(u"地址 北京"), 19, 24)}},

@@ -1,5 +1,7 @@
 #include "detection/TextGeometry.h"
 
+#include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -254,6 +256,43 @@ TEST(DetectorWindows, SmallTextIsReadAgainOnTilesAroundIt)
     EXPECT_TRUE(covered.contains(QRect(3000, 2500, 600, 60)));
     // Nothing small: no tiles.
     EXPECT_TRUE(smallTextWindows(photo, scale, {lines[2]}, {}).empty());
+}
+
+TEST(StrandedText, BandsUnderLineStartsWhereNoLineWasFound)
+{
+    const std::vector<DetectedQuad> lines = {{rect(40, 100, 500, 40), 0.9f, 0},  // a lone glyph may sit below
+                                             {rect(40, 300, 500, 40), 0.9f, 0},  // the next line is right below
+                                             {rect(40, 345, 500, 40), 0.9f, 0},
+                                             {rect(40, 980, 500, 40), 0.9f, 0}}; // at the image's foot
+    const auto bands = bandsBelowLines(QSize(800, 1000), lines);
+    std::vector<QRect> found;
+    for (const auto& b : bands)
+        found.push_back(b.band);
+    ASSERT_EQ(found.size(), 2u); // below the first and below the last of the pair
+    EXPECT_EQ(found[0], QRect(28, 140, 132, 56));
+    EXPECT_DOUBLE_EQ(bands[0].lineHeight, 40);
+    EXPECT_EQ(found[1].top(), 385);
+}
+
+TEST(StrandedText, GlyphsButNoRulesOrSpecks)
+{
+    // A band of 132 x 56 gray pixels under a line 40 high, dark background.
+    auto band = [](auto draw) {
+        QImage g(132, 56, QImage::Format_Grayscale8);
+        g.fill(30);
+        QPainter p(&g);
+        draw(p);
+        p.end();
+        return strandedText(g.constBits(), g.width(), g.height(), g.bytesPerLine(), 40);
+    };
+    const auto glyph = band([](QPainter& p) { p.fillRect(QRect(20, 14, 12, 24), QColor(230, 230, 230)); });
+    ASSERT_TRUE(glyph);
+    EXPECT_EQ(*glyph, QRect(20, 14, 12, 24));
+    EXPECT_FALSE(band([](QPainter&) {}));                                                            // nothing
+    EXPECT_FALSE(band([](QPainter& p) { p.fillRect(QRect(0, 30, 132, 3), QColor(230, 230, 230)); })); // a rule
+    EXPECT_FALSE(band([](QPainter& p) { p.fillRect(QRect(60, 0, 3, 56), QColor(230, 230, 230)); }));  // a border
+    EXPECT_FALSE(band([](QPainter& p) { p.fillRect(QRect(60, 20, 4, 4), QColor(230, 230, 230)); }));  // a speck
+    EXPECT_FALSE(band([](QPainter& p) { p.fillRect(QRect(20, 14, 12, 24), QColor(50, 50, 50)); }));   // faint
 }
 
 } // namespace
