@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStyleFactory>
+#include <QTranslator>
 #include <QWidget>
 
 #include <algorithm>
@@ -94,6 +97,16 @@ void applyApplicationLook(QApplication& app)
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         app.setStyle(fusion);
     app.setFont(font(13));
+    // The program speaks Chinese whatever the desktop's language: the texts Qt draws itself
+    // (the file dialogs, the question before replacing a file, the buttons of message
+    // boxes, the context menu of text fields) come in Chinese as well. Without the
+    // translation files they stay in English.
+    auto* qtTexts = new QTranslator(&app);
+    if (qtTexts->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(qtTexts);
+    else
+        delete qtTexts;
 }
 
 void setTextColor(QWidget* widget, const QColor& color)

@@ -4,6 +4,9 @@
 #include "ui/shell/Toolbar.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -132,6 +135,27 @@ TEST(Theme, WeightsUseTheNearestInstalledFace)
         EXPECT_EQ(QFontInfo(font).styleName(), QString::fromLatin1(c.style));
     }
     EXPECT_EQ(QFontInfo(theme::font(12, QFont::DemiBold)).styleName(), QStringLiteral("Bold"));
+}
+
+// The dialogs Qt draws itself speak Chinese like the rest of the program: the save dialog,
+// its question before a file is replaced and the buttons of message boxes.
+TEST(Theme, QtsOwnDialogsAndButtonsAreInChinese)
+{
+    QDialogButtonBox buttons(QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+    EXPECT_TRUE(buttons.button(QDialogButtonBox::Yes)->text().startsWith(QStringLiteral("是")))
+        << buttons.button(QDialogButtonBox::Yes)->text().toStdString();
+    EXPECT_TRUE(buttons.button(QDialogButtonBox::No)->text().startsWith(QStringLiteral("否")))
+        << buttons.button(QDialogButtonBox::No)->text().toStdString();
+
+    QFileDialog save;
+    save.setAcceptMode(QFileDialog::AcceptSave);
+    save.setOption(QFileDialog::DontUseNativeDialog);
+    EXPECT_TRUE(save.windowTitle().contains(QStringLiteral("存"))) << save.windowTitle().toStdString();
+    const QString replace =
+        QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?").arg("a.png");
+    EXPECT_TRUE(replace.startsWith(QStringLiteral("a.png")) && replace.contains(QStringLiteral("替换")))
+        << replace.toStdString();
 }
 
 } // namespace
