@@ -299,10 +299,12 @@ void paintBorderedButtonBody(QPainter& p, const QAbstractButton& button, qreal r
         p.setBrush(theme::withAlpha(theme::controlBackgroundColor(), 0.9));
     }
     p.drawRoundedRect(r, radius, radius);
-    if (button.hasFocus() && !prominent) {
-        p.setPen(QPen(theme::accentAlpha(0.6), 1.5));
+    if (button.hasFocus()) {
+        // On the accent fill an accent ring would not show: a light one inside the edge.
+        p.setPen(QPen(prominent ? QColor(255, 255, 255, 220) : theme::accentAlpha(0.6), 1.5));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
+        const qreal inset = prominent ? 2 : 1;
+        p.drawRoundedRect(r.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
     }
 }
 

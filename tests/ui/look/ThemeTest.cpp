@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QTest>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -156,6 +157,40 @@ TEST(Theme, QtsOwnDialogsAndButtonsAreInChinese)
         QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?").arg("a.png");
     EXPECT_TRUE(replace.startsWith(QStringLiteral("a.png")) && replace.contains(QStringLiteral("替换")))
         << replace.toStdString();
+}
+
+// A button reached with Tab shows that it has the keyboard focus, the accent-filled ones
+// (detection, export, the sheets' main buttons) as well as the plain ones.
+TEST(Theme, FocusedButtonsShowTheirFocus)
+{
+    const std::pair<const char*, std::function<QAbstractButton*()>> buttons[] = {
+        {"plain", [] { return new BorderedButton(QStringLiteral("添加"), BorderedButton::Size::small); }},
+        {"detection", [] {
+             return new BorderedButton(QStringLiteral("一键识别图中隐私信息"), BorderedButton::Size::large, true);
+         }},
+        {"footer", [] {
+             return new controls::PanelButton(QStringLiteral("导出保存…"), controls::ControlSize::regular, true);
+         }},
+    };
+    for (const auto& [name, make] : buttons) {
+        SCOPED_TRACE(name);
+        QWidget window;
+        auto* layout = new QHBoxLayout(&window);
+        auto* other = new QPushButton(QStringLiteral("x"));
+        QAbstractButton* button = make();
+        button->setFocusPolicy(Qt::StrongFocus);
+        layout->addWidget(other);
+        layout->addWidget(button);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        other->setFocus(Qt::TabFocusReason);
+        const QImage unfocused = button->grab().toImage();
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->hasFocus());
+        const QImage focused = button->grab().toImage();
+        EXPECT_NE(focused, unfocused);
+    }
 }
 
 } // namespace
