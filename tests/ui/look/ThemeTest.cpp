@@ -159,8 +159,9 @@ TEST(Theme, QtsOwnDialogsAndButtonsAreInChinese)
         << replace.toStdString();
 }
 
-// A button reached with Tab shows that it has the keyboard focus, the accent-filled ones
-// (detection, export, the sheets' main buttons) as well as the plain ones.
+// A button reached with Tab shows that it has the keyboard focus: the accent-filled ones
+// (detection, export, the sheets' main buttons), the plain ones, the segments of the page
+// and format switches and the preset chips.
 TEST(Theme, FocusedButtonsShowTheirFocus)
 {
     const std::pair<const char*, std::function<QAbstractButton*()>> buttons[] = {
@@ -171,6 +172,8 @@ TEST(Theme, FocusedButtonsShowTheirFocus)
         {"footer", [] {
              return new controls::PanelButton(QStringLiteral("导出保存…"), controls::ControlSize::regular, true);
          }},
+        {"segment", [] { return new controls::SegmentButton(QStringLiteral("JPEG 压缩")); }},
+        {"chip", [] { return new controls::PresetChip(QStringLiteral("标准")); }},
     };
     for (const auto& [name, make] : buttons) {
         SCOPED_TRACE(name);
