@@ -48,7 +48,7 @@ TEST(CommandLine, SuccessfulPipelineWritesNothingToStandardError)
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(PARDELLA_EXECUTABLE), {QStringLiteral("--render-promo"), dir.file("out")});
-    ASSERT_TRUE(process.waitForFinished(120000));
+    ASSERT_TRUE(process.waitForFinished(300000)); // a sanitized build draws slowly
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()).toStdString(), "");
