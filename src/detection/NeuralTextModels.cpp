@@ -14,6 +14,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <future>
 #include <map>
 #include <mutex>
@@ -36,6 +37,12 @@ DetectionError startFailure(const QString& what)
 std::mutex runtimeMutex;
 const OrtApi* runtimeApi = nullptr;
 
+// The runtime carries a usage-statistics client that keeps a device identifier and an event
+// store in the user's cache folder, to be sent to its maker. Nothing of this program leaves
+// the machine or stays behind: the variable that keeps the client from starting is set while
+// the process is still single-threaded, long before the runtime is loaded.
+[[maybe_unused]] const bool usageStatisticsOff = ::setenv("ORT_DISABLE_TELEMETRY", "1", 1) == 0;
+
 // The process-wide runtime environment: one pool of worker threads shared by every session
 // (so that passes running at once do not multiply the threads) and one memory arena.
 Ort::Env& environment()
@@ -48,6 +55,7 @@ Ort::Env& environment()
         // Kept for the life of the process: sessions may still be in use while static objects
         // are destroyed at exit.
         auto* env = new Ort::Env(threads, ORT_LOGGING_LEVEL_ERROR, "pardella");
+        env->DisableTelemetryEvents();
         // One memory arena for all three networks, grown by what a run asks for rather than
         // by doubling, and capped: a run that would need more fails the pass with its error
         // (one window needs about 300 MB; passes running at once share the arena). What a run

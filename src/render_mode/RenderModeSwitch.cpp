@@ -50,6 +50,23 @@ const char* failurePrefix(RenderModeRequest::Pipeline pipeline)
     return pipeline == RenderModeRequest::Pipeline::demo ? "Render demo failed: " : "Render promo failed: ";
 }
 
+namespace {
+
+QtMessageHandler forwardMessage = nullptr;
+
+// The offscreen platform cannot pass window size hints on and says so for every window
+// with a minimum or fixed size. For a run that draws its windows into images that is no
+// news, and a successful run says nothing; every other message goes where it went.
+void leaveOutSizeHintNotes(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message == QLatin1String("This plugin does not support propagateSizeHints()"))
+        return;
+    if (forwardMessage)
+        forwardMessage(type, context, message);
+}
+
+} // namespace
+
 std::optional<int> runRenderModeIfRequested(int argc, char** argv)
 {
     // Read before Qt sees the arguments: QApplication removes the ones it understands.
@@ -60,6 +77,7 @@ std::optional<int> runRenderModeIfRequested(int argc, char** argv)
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    forwardMessage = qInstallMessageHandler(leaveOutSizeHintNotes);
     int qtArgc = argc;
     std::unique_ptr<QApplication> ownApplication;
     if (QCoreApplication::instance() == nullptr)

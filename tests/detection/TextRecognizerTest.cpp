@@ -3,6 +3,7 @@
 
 #include "Fixtures.h"
 
+#include <QDirIterator>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -378,6 +379,34 @@ TEST(TextRecognition, BlankImageGivesNoLinesAndMissingPartsFailNamingWhatToInsta
     for (const char* part : {"chi_sim", "chi_tra", "eng", "tesseract-ocr-chi-sim", "tesseract-ocr-chi-tra", "tesseract-ocr-eng"})
         EXPECT_TRUE(noData.contains(part)) << part << ": " << noData.toStdString();
     EXPECT_FALSE(noData.contains("jpn") || noData.contains("fra")) << noData.toStdString();
+}
+
+// The runtime's own usage-statistics client never starts: no device identifier or event
+// store appears in the user's folders, and nothing could be sent from it. The runtime is
+// started in a fresh process whose home and cache folders are a temporary folder.
+TEST(TextRecognition, TheRuntimeKeepsNothingInTheUsersFolders)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child process runs this test again from the top: it takes the parent's folder.
+    const char* const handedOver = "PARDELLA_TEST_RUNTIME_HOME";
+    pardella::testing::TempDir made;
+    const QString home = qEnvironmentVariableIsSet(handedOver) ? qEnvironmentVariable(handedOver) : made.path();
+    ScopedEnv hand(handedOver, home.toLocal8Bit());
+    EXPECT_EXIT(
+        {
+            qputenv("HOME", home.toLocal8Bit());
+            qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toLocal8Bit());
+            qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toLocal8Bit());
+            qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit());
+            neural::textModels();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    QStringList left;
+    QDirIterator it(home, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        left << it.next();
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
 }
 
 } // namespace

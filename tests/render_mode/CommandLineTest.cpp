@@ -33,6 +33,28 @@ TEST(CommandLine, PipelineFailureExitsWithOneAndOneLine)
     EXPECT_EQ(lines.filter(QStringLiteral("Render promo failed: ")).size(), 1) << lines.join('\n').toStdString();
 }
 
+// A pipeline that succeeds ends with 0 and says nothing: the offscreen platform's notes
+// about window size hints, which it cannot pass on, do not reach standard error.
+TEST(CommandLine, SuccessfulPipelineWritesNothingToStandardError)
+{
+    pardella::testing::TempDir dir;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.file(QStringLiteral("config")));
+    env.insert(QStringLiteral("HOME"), dir.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(PARDELLA_EXECUTABLE), {QStringLiteral("--render-promo"), dir.file("out")});
+    ASSERT_TRUE(process.waitForFinished(300000)); // a sanitized build draws slowly
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()).toStdString(), "");
+    EXPECT_TRUE(QFileInfo::exists(dir.file("out/promo_layout.json")));
+}
+
 // The render mode never writes the user's preferences, so killing it at any moment leaves
 // the preference file as it was. Each run is killed while a snapshot that sets the
 // watermark templates (the watermark page, the export state) is being prepared, or at

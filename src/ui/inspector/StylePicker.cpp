@@ -55,7 +55,8 @@ StyleOptionRow::StyleOptionRow(RedactionStyle style, QWidget* parent) : QAbstrac
     const StyleOptionText text = styleOptionText(style);
     setText(text.title);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab and chosen with Space; a click does not take the focus.
+    setFocusPolicy(Qt::TabFocus);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(9, 9, 9, 9);
@@ -103,6 +104,11 @@ void StyleOptionRow::paintEvent(QPaintEvent*)
     p.setBrush(selected_ ? theme::accentAlpha(0.10) : theme::primaryAlpha(0.03));
     p.setPen(QPen(selected_ ? theme::accentAlpha(0.45) : theme::primaryAlpha(0.07), 1));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    if (hasFocus()) {
+        p.setPen(QPen(theme::accentAlpha(0.6), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 9, 9);
+    }
 }
 
 StylePicker::StylePicker(PardellaViewModel* model, QWidget* parent) : QWidget(parent), model_(model)

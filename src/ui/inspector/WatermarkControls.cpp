@@ -15,6 +15,16 @@ namespace pardella::controls {
 
 namespace {
 
+// The keyboard focus on a segment or chip: an accent ring just inside its edge.
+void paintFocusRing(QPainter& p, const QRectF& r, qreal radius)
+{
+    p.save();
+    p.setPen(QPen(theme::accentAlpha(0.6), 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(r.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
+    p.restore();
+}
+
 QColor textColor(const QWidget* w)
 {
     QColor c = theme::primaryColor();
@@ -163,6 +173,8 @@ void SegmentButton::paintEvent(QPaintEvent*)
         p.setBrush(theme::controlBackgroundColor());
         p.drawRoundedRect(r, 5, 5);
     }
+    if (hasFocus())
+        paintFocusRing(p, r, 5);
     p.setPen(textColor(this));
     const QFontMetrics fm(font());
     p.drawText(rect().adjusted(3, 0, -3, 0), Qt::AlignCenter,
@@ -246,6 +258,8 @@ void PresetChip::paintEvent(QPaintEvent*)
         p.setPen(Qt::NoPen);
     }
     p.drawRoundedRect(r, 7, 7);
+    if (hasFocus())
+        paintFocusRing(p, r, 7);
     p.setPen(textColor(this));
     p.drawText(rect(), Qt::AlignCenter, text());
 }

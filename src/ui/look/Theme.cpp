@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStyleFactory>
+#include <QTranslator>
 #include <QWidget>
 
 #include <algorithm>
@@ -94,6 +97,16 @@ void applyApplicationLook(QApplication& app)
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         app.setStyle(fusion);
     app.setFont(font(13));
+    // The program speaks Chinese whatever the desktop's language: the texts Qt draws itself
+    // (the file dialogs, the question before replacing a file, the buttons of message
+    // boxes, the context menu of text fields) come in Chinese as well. Without the
+    // translation files they stay in English.
+    auto* qtTexts = new QTranslator(&app);
+    if (qtTexts->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(qtTexts);
+    else
+        delete qtTexts;
 }
 
 void setTextColor(QWidget* widget, const QColor& color)
@@ -286,10 +299,12 @@ void paintBorderedButtonBody(QPainter& p, const QAbstractButton& button, qreal r
         p.setBrush(theme::withAlpha(theme::controlBackgroundColor(), 0.9));
     }
     p.drawRoundedRect(r, radius, radius);
-    if (button.hasFocus() && !prominent) {
-        p.setPen(QPen(theme::accentAlpha(0.6), 1.5));
+    if (button.hasFocus()) {
+        // On the accent fill an accent ring would not show: a light one inside the edge.
+        p.setPen(QPen(prominent ? QColor(255, 255, 255, 220) : theme::accentAlpha(0.6), 1.5));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
+        const qreal inset = prominent ? 2 : 1;
+        p.drawRoundedRect(r.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
     }
 }
 

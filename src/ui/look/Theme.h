@@ -138,7 +138,7 @@ void paintSpinner(QPainter& painter, const QRectF& rect, const QColor& color, in
 // Draws the body of a bordered button over its whole rectangle: dimmed while pressed or
 // disabled (the opacity stays set on `painter`), filled with the accent colour when
 // prominent or bordered on the control background otherwise, with a focus ring on a
-// focused plain button.
+// focused button.
 void paintBorderedButtonBody(QPainter& painter, const QAbstractButton& button, qreal radius, bool prominent);
 
 } // namespace pardella

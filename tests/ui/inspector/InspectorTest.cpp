@@ -94,6 +94,28 @@ TEST_F(InspectorTest, StyleRowsSelectAndReselect)
     EXPECT_GT(imaging->renderCalls, renders);
 }
 
+// The style rows are reached with Tab, show the focus, and Space chooses the focused
+// row's style.
+TEST_F(InspectorTest, StyleRowsAreChosenFromTheKeyboard)
+{
+    loadSettled();
+    sidebar->show();
+    QApplication::setActiveWindow(sidebar.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sidebar.get()));
+    StylePicker* picker = sidebar->stylePicker();
+    StyleOptionRow* blur = picker->row(RedactionStyle::gaussianBlur);
+    StyleOptionRow* pixelate = picker->row(RedactionStyle::pixelate);
+    const QImage unfocused = pixelate->grab().toImage();
+
+    blur->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(blur->hasFocus());
+    QTest::keyClick(blur, Qt::Key_Tab);
+    ASSERT_TRUE(pixelate->hasFocus());
+    EXPECT_NE(pixelate->grab().toImage(), unfocused);
+    QTest::keyClick(pixelate, Qt::Key_Space);
+    EXPECT_EQ(model->selectedStyle(), RedactionStyle::pixelate);
+}
+
 TEST_F(InspectorTest, DetectButtonRunsDetectionAndShowsProgress)
 {
     loadSettled();

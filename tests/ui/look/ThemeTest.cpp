@@ -4,6 +4,10 @@
 #include "ui/shell/Toolbar.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTest>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -132,6 +136,64 @@ TEST(Theme, WeightsUseTheNearestInstalledFace)
         EXPECT_EQ(QFontInfo(font).styleName(), QString::fromLatin1(c.style));
     }
     EXPECT_EQ(QFontInfo(theme::font(12, QFont::DemiBold)).styleName(), QStringLiteral("Bold"));
+}
+
+// The dialogs Qt draws itself speak Chinese like the rest of the program: the save dialog,
+// its question before a file is replaced and the buttons of message boxes.
+TEST(Theme, QtsOwnDialogsAndButtonsAreInChinese)
+{
+    QDialogButtonBox buttons(QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+    EXPECT_TRUE(buttons.button(QDialogButtonBox::Yes)->text().startsWith(QStringLiteral("是")))
+        << buttons.button(QDialogButtonBox::Yes)->text().toStdString();
+    EXPECT_TRUE(buttons.button(QDialogButtonBox::No)->text().startsWith(QStringLiteral("否")))
+        << buttons.button(QDialogButtonBox::No)->text().toStdString();
+
+    QFileDialog save;
+    save.setAcceptMode(QFileDialog::AcceptSave);
+    save.setOption(QFileDialog::DontUseNativeDialog);
+    EXPECT_TRUE(save.windowTitle().contains(QStringLiteral("存"))) << save.windowTitle().toStdString();
+    const QString replace =
+        QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?").arg("a.png");
+    EXPECT_TRUE(replace.startsWith(QStringLiteral("a.png")) && replace.contains(QStringLiteral("替换")))
+        << replace.toStdString();
+}
+
+// A button reached with Tab shows that it has the keyboard focus: the accent-filled ones
+// (detection, export, the sheets' main buttons), the plain ones, the segments of the page
+// and format switches and the preset chips.
+TEST(Theme, FocusedButtonsShowTheirFocus)
+{
+    const std::pair<const char*, std::function<QAbstractButton*()>> buttons[] = {
+        {"plain", [] { return new BorderedButton(QStringLiteral("添加"), BorderedButton::Size::small); }},
+        {"detection", [] {
+             return new BorderedButton(QStringLiteral("一键识别图中隐私信息"), BorderedButton::Size::large, true);
+         }},
+        {"footer", [] {
+             return new controls::PanelButton(QStringLiteral("导出保存…"), controls::ControlSize::regular, true);
+         }},
+        {"segment", [] { return new controls::SegmentButton(QStringLiteral("JPEG 压缩")); }},
+        {"chip", [] { return new controls::PresetChip(QStringLiteral("标准")); }},
+    };
+    for (const auto& [name, make] : buttons) {
+        SCOPED_TRACE(name);
+        QWidget window;
+        auto* layout = new QHBoxLayout(&window);
+        auto* other = new QPushButton(QStringLiteral("x"));
+        QAbstractButton* button = make();
+        button->setFocusPolicy(Qt::StrongFocus);
+        layout->addWidget(other);
+        layout->addWidget(button);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        other->setFocus(Qt::TabFocusReason);
+        const QImage unfocused = button->grab().toImage();
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->hasFocus());
+        const QImage focused = button->grab().toImage();
+        EXPECT_NE(focused, unfocused);
+    }
 }
 
 } // namespace
