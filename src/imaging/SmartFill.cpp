@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace pardella {
 
@@ -43,6 +44,30 @@ const FillColor& first(const ColorProfile& p) { return p.front(); }
 const FillColor& last(const ColorProfile& p) { return p.back(); }
 
 bool present(const std::optional<ColorProfile>& p) { return p && !p->empty(); }
+
+double luma(const std::uint8_t* px) { return 0.2126 * px[0] + 0.7152 * px[1] + 0.0722 * px[2]; }
+
+// Whether the pixels that stand out of a strip's typical brightness are mostly lighter than it:
+// light text or marks on a darker ground.
+bool lightInkOnDarkGround(const PixelSample& sample)
+{
+    const size_t count = size_t(sample.width) * size_t(sample.height);
+    if (count == 0)
+        return false;
+    std::vector<std::uint8_t> levels(count);
+    for (size_t i = 0; i < count; ++i)
+        levels[i] = std::uint8_t(std::lround(luma(sample.bytes.data() + 4 * i)));
+    std::vector<std::uint8_t> sorted = levels;
+    std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(count / 2), sorted.end());
+    const int typical = sorted[count / 2];
+    constexpr int standsOut = 40;
+    size_t lighter = 0, darker = 0;
+    for (std::uint8_t l : levels) {
+        lighter += l > typical + standsOut;
+        darker += l < typical - standsOut;
+    }
+    return lighter > darker;
+}
 
 } // namespace
 
@@ -90,7 +115,12 @@ std::optional<ColorProfile> edgeColorProfile(const std::optional<PixelSample>& s
     if (along <= 0 || across <= 0)
         return std::nullopt;
 
-    const int pick = std::min(2 * across / 3, across - 1);
+    // Across the strip the value two thirds up the sorted list skips dark ink on a lighter
+    // ground. On a dark ground with light ink (dark mode, white text in a coloured bubble) that
+    // value is ink wherever a glyph fills a third of the strip, which would paint bright streaks
+    // into the patch: there the value one third up is taken instead, skipping the light ink.
+    const int upper = std::min(2 * across / 3, across - 1);
+    const int pick = lightInkOnDarkGround(*sample) ? across - 1 - upper : upper;
     const size_t stepAlong = horizontal ? 4 : size_t(4) * size_t(sample->width);
     const size_t stepAcross = horizontal ? size_t(4) * size_t(sample->width) : 4;
     ColorProfile raw(static_cast<size_t>(length));

@@ -85,6 +85,44 @@ TEST(SmartFill, ProfileTakesTheTwoThirdsValueAcrossThenTheMedianAlong)
     EXPECT_FALSE(edgeColorProfile(std::nullopt, StripOrientation::horizontal, 5));
 }
 
+// Text lines close above and below a region, as two masked lines of a chat bubble are: the
+// strips then hold the neighbouring glyphs. The patch takes the ground's colour, whether the
+// text is dark on light or light on dark (dark mode), and shows no streaks of the ink.
+TEST(SmartFill, NeighbouringTextLeavesNoStreaksInEitherPolarity)
+{
+    const struct {
+        const char* name;
+        QColor ground, ink;
+    } cases[] = {
+        {"dark text on white", QColor(255, 255, 255), QColor(20, 20, 20)},
+        {"light text in a dark bubble", QColor(31, 44, 52), QColor(233, 237, 239)},
+        {"white text in a green bubble", QColor(0, 92, 75), QColor(255, 255, 255)},
+    };
+    for (const auto& c : cases) {
+        QImage image = solidImage(420, 130, c.ground);
+        {
+            QPainter p(&image);
+            QFont font(QStringLiteral("Noto Sans CJK SC"));
+            font.setPixelSize(26);
+            p.setFont(font);
+            p.setPen(c.ink);
+            // Three lines 36 px apart: the middle one is masked, its neighbours touch its strips.
+            for (int i = 0; i < 3; ++i)
+                p.drawText(QPointF(8, 30 + 36 * i), QStringLiteral("滨江花园6栋2单元904室 ABC"));
+        }
+        const QRect region(6, 42, 400, 34);
+        const QImage patch = makeSmartFillPatch(image, region);
+        int worst = 0;
+        for (int y = 0; y < patch.height(); ++y)
+            for (int x = 0; x < patch.width(); ++x) {
+                const QRgb px = patch.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(px) - c.ground.red()), std::abs(qGreen(px) - c.ground.green()),
+                                  std::abs(qBlue(px) - c.ground.blue())});
+            }
+        EXPECT_LE(worst, 24) << c.name;
+    }
+}
+
 TEST(SmartFill, SideValuesFarFromTheCornerRampAreReplaced)
 {
     // Ramp from 100 to 100; the middle value is 10 or 10.5 away.
