@@ -31,13 +31,22 @@ std::optional<QStringList> ReadThroughPreferenceStore::readStringList(const QStr
     return std::nullopt;
 }
 
-void ReadThroughPreferenceStore::writeBytes(const QString& key, const QByteArray& value) { changes_[key] = value; }
-
-void ReadThroughPreferenceStore::writeStringList(const QString& key, const QStringList& value)
+bool ReadThroughPreferenceStore::writeBytes(const QString& key, const QByteArray& value)
 {
     changes_[key] = value;
+    return true;
 }
 
-void ReadThroughPreferenceStore::remove(const QString& key) { changes_[key] = std::monostate{}; }
+bool ReadThroughPreferenceStore::writeStringList(const QString& key, const QStringList& value)
+{
+    changes_[key] = value;
+    return true;
+}
+
+bool ReadThroughPreferenceStore::remove(const QString& key)
+{
+    changes_[key] = std::monostate{};
+    return true;
+}
 
 } // namespace pardella

@@ -19,9 +19,9 @@ public:
 
     std::optional<QByteArray> readBytes(const QString& key) override;
     std::optional<QStringList> readStringList(const QString& key) override;
-    void writeBytes(const QString& key, const QByteArray& value) override;
-    void writeStringList(const QString& key, const QStringList& value) override;
-    void remove(const QString& key) override;
+    bool writeBytes(const QString& key, const QByteArray& value) override;
+    bool writeStringList(const QString& key, const QStringList& value) override;
+    bool remove(const QString& key) override;
 
 private:
     // A key written or removed here: its value, or monostate once removed.

@@ -1,14 +1,17 @@
 #include "SettingsPreferenceStore.h"
 
+#include <utility>
+
 namespace pardella {
 
 SettingsPreferenceStore::SettingsPreferenceStore()
-    : settings_(std::make_unique<QSettings>(QStringLiteral("Pardella"), QStringLiteral("Pardella")))
+    : open_([] { return std::make_unique<QSettings>(QStringLiteral("Pardella"), QStringLiteral("Pardella")); }),
+      settings_(open_())
 {
 }
 
 SettingsPreferenceStore::SettingsPreferenceStore(const QString& iniPath)
-    : settings_(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
+    : open_([iniPath] { return std::make_unique<QSettings>(iniPath, QSettings::IniFormat); }), settings_(open_())
 {
 }
 
@@ -43,22 +46,40 @@ std::optional<QStringList> SettingsPreferenceStore::readStringList(const QString
     }
 }
 
-void SettingsPreferenceStore::writeBytes(const QString& key, const QByteArray& value)
+void SettingsPreferenceStore::reopenAfterFailure()
 {
-    settings_->setValue(key, value);
-    settings_->sync();
+    if (!failed_)
+        return;
+    const std::unique_ptr<QSettings> failed = std::exchange(settings_, open_());
+    failed_ = false;
 }
 
-void SettingsPreferenceStore::writeStringList(const QString& key, const QStringList& value)
+bool SettingsPreferenceStore::store()
 {
-    settings_->setValue(key, value);
     settings_->sync();
+    failed_ = settings_->status() != QSettings::NoError;
+    return !failed_;
 }
 
-void SettingsPreferenceStore::remove(const QString& key)
+bool SettingsPreferenceStore::writeBytes(const QString& key, const QByteArray& value)
 {
+    reopenAfterFailure();
+    settings_->setValue(key, value);
+    return store();
+}
+
+bool SettingsPreferenceStore::writeStringList(const QString& key, const QStringList& value)
+{
+    reopenAfterFailure();
+    settings_->setValue(key, value);
+    return store();
+}
+
+bool SettingsPreferenceStore::remove(const QString& key)
+{
+    reopenAfterFailure();
     settings_->remove(key);
-    settings_->sync();
+    return store();
 }
 
 } // namespace pardella

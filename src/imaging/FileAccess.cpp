@@ -238,6 +238,14 @@ void writeFileReplacing(const QString& path, const QByteArray& data)
     const bool exists = ::stat(native.constData(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode))
         throw FileError(QStringLiteral("目标不是普通文件，无法写入。"), EINVAL);
+    // A rename would replace a file that its owner made read-only just as any other: the
+    // file's own permission decides, as it does for a write into it.
+    if (exists && ::access(native.constData(), W_OK) != 0) {
+        const int error = errno;
+        if (error == EACCES || error == EPERM)
+            throw FileError(QStringLiteral("该文件是只读的，没有替换它；请换一个文件名，或先取消它的只读属性。"), error);
+        throwWriteError(error);
+    }
 
     const qsizetype slash = native.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : native.left(slash);

@@ -47,7 +47,7 @@ unsigned newFileMode();
 // Replaces (or creates) the regular file `path` with `data`: written to a hidden temporary
 // file in the same folder, flushed to the disk and renamed over the old file, so the old
 // contents stay whole until the new ones are complete; a symbolic link is followed, and the
-// old file's permissions are kept. When the folder refuses the temporary file but the file
+// old file's permissions are kept. A file the caller may not write (read-only) is refused. When the folder refuses the temporary file but the file
 // itself is writable, the bytes are written into the file directly and it is cut to their
 // length afterwards. Throws FileError; a failure leaves no temporary file behind.
 void writeFileReplacing(const QString& path, const QByteArray& data);

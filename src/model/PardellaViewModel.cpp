@@ -310,21 +310,30 @@ void PardellaViewModel::loadPreferences()
     customKeywords_ = services_.preferences->readStringList(customKeywordsKey).value_or(QStringList());
 }
 
+// A change the settings file cannot take (a read-only or full settings folder) stays in
+// effect for this run; the user is told that it will be gone after the program ends.
 void PardellaViewModel::persistWatermarkTemplates()
 {
     // Non-finite numbers are written as 0, so one odd value never makes the list unreadable.
+    bool stored = false;
     try {
         const std::string json = watermarkConfigsToJson(watermarkTemplates_);
-        services_.preferences->writeBytes(watermarkTemplatesKey, QByteArray(json.data(), qsizetype(json.size())));
+        stored = services_.preferences->writeBytes(watermarkTemplatesKey,
+                                                   QByteArray(json.data(), qsizetype(json.size())));
     } catch (...) {
         services_.preferences->remove(watermarkTemplatesKey);
+        return;
     }
+    if (!stored)
+        showBanner(QStringLiteral("无法保存水印模板：设置文件无法写入，退出后将不会保留。"));
 }
 
 void PardellaViewModel::persistCustomKeywords()
 {
-    services_.preferences->writeStringList(customKeywordsKey, customKeywords_);
+    const bool stored = services_.preferences->writeStringList(customKeywordsKey, customKeywords_);
     reapplyDetection();
+    if (!stored)
+        showBanner(QStringLiteral("无法保存自定义敏感词：设置文件无法写入，退出后将不会保留。"));
 }
 
 void PardellaViewModel::clampTargetKB()

@@ -77,9 +77,11 @@ public:
     // Nothing when the key is missing or holds another kind of value.
     virtual std::optional<QByteArray> readBytes(const QString& key) = 0;
     virtual std::optional<QStringList> readStringList(const QString& key) = 0;
-    virtual void writeBytes(const QString& key, const QByteArray& value) = 0;
-    virtual void writeStringList(const QString& key, const QStringList& value) = 0;
-    virtual void remove(const QString& key) = 0;
+    // Each change returns false when the store could not keep it (a settings folder that
+    // cannot be written, for example); the value is then lost when the program ends.
+    virtual bool writeBytes(const QString& key, const QByteArray& value) = 0;
+    virtual bool writeStringList(const QString& key, const QStringList& value) = 0;
+    virtual bool remove(const QString& key) = 0;
 };
 
 // ---------------------------------------------------------------------------

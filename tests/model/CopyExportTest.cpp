@@ -323,6 +323,37 @@ TEST_F(CopyExportTest, WritableFileInAReadOnlyFolderIsReplaced)
     }
 }
 
+TEST_F(CopyExportTest, AReadOnlyFileIsNeverReplaced)
+{
+    // A file its owner made read-only stays as it is, though the folder would let a new file
+    // be renamed over it. Root may write anything, so the export runs as an ordinary user.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    loadSettled();
+    scheduler->drain();
+    ASSERT_TRUE(model->cachedExportPayload());
+    const QString target = dir.file(QStringLiteral("protected.png"));
+    ASSERT_TRUE(writeFile(target, "precious"));
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0444), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                std::_Exit(2);
+            desktop->saveAnswer = target;
+            model->exportCleanImage();
+            scheduler->drain();
+            const bool said = banner() == QStringLiteral("导出失败：该文件是只读的，没有替换它；请换一个文件名，或先取消它的只读属性。");
+            if (!said)
+                std::fprintf(stderr, "banner: %s\n", banner().toUtf8().constData());
+            const bool clean = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden) == QStringList{"protected.png"};
+            std::_Exit(said && clean && readFile(target) == "precious" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0444u);
+}
+
 TEST_F(CopyExportTest, AWriteThatRunsOutOfRoomSaysSoAndKeepsTheOldFile)
 {
     // The file-size limit stands in for a full disk: the write fails halfway.

@@ -221,12 +221,21 @@ public:
         auto it = lists.find(key);
         return it == lists.end() ? std::nullopt : std::optional(it->second);
     }
-    void writeBytes(const QString& key, const QByteArray& value) override { bytes[key] = value; }
-    void writeStringList(const QString& key, const QStringList& value) override { lists[key] = value; }
-    void remove(const QString& key) override
+    bool writeBytes(const QString& key, const QByteArray& value) override
+    {
+        bytes[key] = value;
+        return true;
+    }
+    bool writeStringList(const QString& key, const QStringList& value) override
+    {
+        lists[key] = value;
+        return true;
+    }
+    bool remove(const QString& key) override
     {
         bytes.erase(key);
         lists.erase(key);
+        return true;
     }
 
     std::map<QString, QByteArray> bytes;

@@ -36,9 +36,9 @@ class NullPreferences final : public PreferenceStore {
 public:
     std::optional<QByteArray> readBytes(const QString&) override { return std::nullopt; }
     std::optional<QStringList> readStringList(const QString&) override { return std::nullopt; }
-    void writeBytes(const QString&, const QByteArray&) override {}
-    void writeStringList(const QString&, const QStringList&) override {}
-    void remove(const QString&) override {}
+    bool writeBytes(const QString&, const QByteArray&) override { return true; }
+    bool writeStringList(const QString&, const QStringList&) override { return true; }
+    bool remove(const QString&) override { return true; }
 };
 
 // A model on the default services with empty preferences.
