@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "desktop/QuitOnSignal.h"
 #include "desktop/SingleInstance.h"
 #include "detection/TextRecognizer.h"
 #include "render_mode/RenderModeSwitch.h"
@@ -41,6 +42,10 @@ int main(int argc, char** argv)
     pardella::MainWindow window(pardellaApp);
     window.show();
     instance.setReceiver(&window, [&window](const QStringList& paths) { window.openRequests(paths); });
+
+    // Ended from outside (logout, kill, Ctrl+C or a closed terminal): quit as 退出 does, so
+    // copies and exports still encoding are delivered before the process ends.
+    pardella::QuitOnSignal quitOnSignal([] { QApplication::closeAllWindows(); });
 
     // This start's own files, handled once the window is up.
     if (!requests.isEmpty())

@@ -3,6 +3,7 @@
 #include "../model/ModelFakes.h"
 
 #include "app/MainWindow.h"
+#include "desktop/QuitOnSignal.h"
 #include "model/PardellaViewModel.h"
 
 #include "Fixtures.h"
@@ -11,15 +12,21 @@
 #include <QImageReader>
 #include <QTimer>
 
+#include <signal.h>
+
 using namespace pardella;
 using namespace pardella::testing;
 
 TEST(Shutdown, CopiesAndExportsInFlightAreDeliveredAfterTheWindowGoes)
 {
     enum class Action { exportFile, copy };
-    enum class Ending { close, destroy };
-    const std::pair<Action, Ending> cases[] = {
-        {Action::exportFile, Ending::close}, {Action::exportFile, Ending::destroy}, {Action::copy, Ending::close}};
+    // A terminating signal (logout, kill, Ctrl+C) ends the program as the quit command does.
+    enum class Ending { close, destroy, terminateSignal, interruptSignal };
+    const std::pair<Action, Ending> cases[] = {{Action::exportFile, Ending::close},
+                                               {Action::exportFile, Ending::destroy},
+                                               {Action::copy, Ending::close},
+                                               {Action::exportFile, Ending::terminateSignal},
+                                               {Action::copy, Ending::interruptSignal}};
     const QImage large = gradientImage(4000, 3000);
     for (const auto& [action, ending] : cases) {
         SCOPED_TRACE(int(action) * 10 + int(ending));
@@ -32,6 +39,8 @@ TEST(Shutdown, CopiesAndExportsInFlightAreDeliveredAfterTheWindowGoes)
         PardellaApp app(services);
         auto window = std::make_unique<MainWindow>(app);
         window->show();
+        QuitOnSignal quitOnSignal([] { QApplication::closeAllWindows(); });
+        ASSERT_TRUE(quitOnSignal.isActive());
 
         PardellaViewModel* model = app.viewModel();
         model->applyLoadedImage(LoadedImage{large, 1, {}, std::nullopt});
@@ -44,10 +53,21 @@ TEST(Shutdown, CopiesAndExportsInFlightAreDeliveredAfterTheWindowGoes)
         // The program's event loop, in which the window goes at once: the loop ends by itself
         // once nothing holds it any more.
         QTimer::singleShot(0, qApp, [&window, ending = ending] {
-            if (ending == Ending::close)
+            switch (ending) {
+            case Ending::close:
                 window->close();
-            else
+                break;
+            case Ending::destroy:
                 window.reset();
+                break;
+            case Ending::terminateSignal:
+                ::raise(SIGTERM);
+                ::raise(SIGTERM); // a second one changes nothing
+                break;
+            case Ending::interruptSignal:
+                ::raise(SIGINT);
+                break;
+            }
         });
         QTimer::singleShot(30000, qApp, [] { QCoreApplication::exit(2); });
         EXPECT_EQ(QApplication::exec(), 0);
