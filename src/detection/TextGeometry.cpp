@@ -861,6 +861,15 @@ std::vector<std::pair<double, double>> unreadBeforeNumbers(const std::vector<Cro
     };
     const int width = int(ink.size());
     auto inked = [&](int x) { return x >= 0 && x < width && ink[size_t(x)] > 0; };
+    // Ink [a, b) is no part of the character before it: past a narrow one's centre, and past
+    // a wide one's right half, which ends some 0.45 crop heights after its centre.
+    auto clearOf = [&](const CropCharacter* before, double a, double b) {
+        if (!before)
+            return true;
+        if (!isWide(before->text))
+            return a >= before->centre + 0.2 * cropHeight;
+        return a >= before->centre + 0.25 * cropHeight && b >= before->centre + 0.55 * cropHeight;
+    };
     for (size_t g = 0; g < glyphs.size(); ++g) {
         const CropCharacter& digit = *glyphs[g];
         if (!isAsciiDigit(digit.text))
@@ -884,8 +893,7 @@ std::vector<std::pair<double, double>> unreadBeforeNumbers(const std::vector<Cro
         if (digit.centre - x > 0.45 * cropHeight) {
             // The sign touches the digit: the part of the run left of the digit.
             const double a = x, b = digit.centre - 0.22 * cropHeight;
-            if (b - a >= 0.2 * cropHeight && !holdsCentre(a - slack, b) &&
-                (!before || a >= before->centre + (isWide(before->text) ? 0.35 : 0.2) * cropHeight))
+            if (b - a >= 0.2 * cropHeight && !holdsCentre(a - slack, b) && clearOf(before, a, b))
                 out.emplace_back(a, b);
             continue;
         }
@@ -900,7 +908,7 @@ std::vector<std::pair<double, double>> unreadBeforeNumbers(const std::vector<Cro
         const double runWidth = b + 1 - a;
         if (runWidth < 0.2 * cropHeight || runWidth > 0.8 * cropHeight || holdsCentre(a - slack, b + 1 + slack))
             continue;
-        if (before && a < before->centre + (isWide(before->text) ? 0.35 : 0.2) * cropHeight)
+        if (!clearOf(before, a, b + 1))
             continue;
         out.emplace_back(double(a), double(b + 1));
     }

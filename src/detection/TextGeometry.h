@@ -184,8 +184,9 @@ bool mergeSecondReading(std::vector<CropCharacter>& chars, const std::vector<Sec
 // recogniser has no class for (€, £, ₩) stood before an amount: a range of `unread` that
 // still holds no character and ends within 0.8 crop heights of a number's first digit, or
 // the stretch of ink (0.2 to 0.8 crop heights wide, no character centre on it) next to that
-// digit's own ink, clear of the character before it (0.35 crop heights past a wide one's
-// centre, 0.2 past a narrow one's).
+// digit's own ink, or the part of the digit's run left of it when the sign touches the digit,
+// clear of the character before it (from 0.2 crop heights past a narrow one's centre; from
+// 0.25 past a wide one's and reaching beyond its right half, 0.55 past it).
 std::vector<std::pair<double, double>> unreadBeforeNumbers(const std::vector<CropCharacter>& chars,
                                                            const std::vector<std::pair<double, double>>& unread,
                                                            const std::vector<int>& ink, double cropHeight);

@@ -707,9 +707,10 @@ std::vector<RecognizedLine> readImage(const TextModels& models, const Source& sr
         }
     }
 
-    // The recogniser has no class for some currency signs (€, £, ₩) and reads nothing there,
-    // and the Chinese second reading takes them for letters: unread ink right before a number
-    // in a Chinese line is read again, with the number after it, in the Latin languages.
+    // The recogniser has no class for some currency signs (€, £, ₩) and reads nothing there;
+    // the Chinese second reading takes them for letters, and the whole line's second reading
+    // often boxes a sign touching the digit with the digit: unread ink right before a number
+    // is read again, with the number after it, in the Latin languages.
     {
         struct Gap {
             size_t line;
@@ -721,8 +722,6 @@ std::vector<RecognizedLine> readImage(const TextModels& models, const Source& sr
         std::vector<QImage> grays;
         for (size_t n = 0; n < kept.size(); ++n) {
             const Kept& line = kept[n];
-            if (std::none_of(line.chars.begin(), line.chars.end(), [](const CropCharacter& c) { return isWideText(c.text); }))
-                continue;
             const cv::Mat& gray = line.crop->gray;
             for (const auto& gap : neural::unreadBeforeNumbers(line.chars, line.unread, line.ink, gray.rows)) {
                 const int from = std::max(0, int(std::floor(gap.first - 0.1 * gray.rows)));

@@ -292,9 +292,14 @@ TEST(TextRecognition, SmallCurrencySignsAndThousandsInChineseLinesAreRead)
         {QStringLiteral("伦敦住宿押金"), QStringLiteral("£2,858.02")},
         {QStringLiteral("港币报销HK"), QStringLiteral("$673.50")},
         {QStringLiteral("合同金额RMB "), QStringLiteral("817,493.14")},
+        {QString(), QStringLiteral("€847.11")}, // a line of its own, in a column of amounts
     };
-    for (double px : {12.0, 13.0, 14.0}) {
-        const Page page = renderPage({520, int(px * 12)}, Qt::white, QColor(30, 30, 30), px, lines);
+    // At 9 px a sign may touch the characters on both sides; alone before its number it is
+    // still read.
+    for (double px : {9.0, 12.0, 13.0, 14.0}) {
+      for (int width : {520, 760}) {
+        const Page page = renderPage({width, int(px * 14)}, Qt::white, QColor(30, 30, 30), px,
+                                     px < 12 ? std::vector{lines.back()} : lines);
         const auto read = recognizeText(page.image, {"zh-CN"});
         QStringList texts;
         for (const auto& l : read)
@@ -302,6 +307,7 @@ TEST(TextRecognition, SmallCurrencySignsAndThousandsInChineseLinesAreRead)
         for (const auto& v : page.values)
             EXPECT_EQ(uncoveredInk(read, v), 0) << px << " px: " << v.text.toStdString() << " in\n"
                                                 << texts.join('\n').toStdString();
+      }
     }
 }
 
