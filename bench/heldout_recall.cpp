@@ -3,12 +3,15 @@
 // written to find, how many of them have every ink pixel inside a detected region, and the
 // regions that cover no planted value.
 //
-//   heldout_recall [--per-kind N] [--kind KIND] [--dump DIR] [--verbose] [--lines] [--half]
+//   heldout_recall [--set 1|2] [--per-kind N] [--kind KIND] [--dump DIR] [--verbose] [--lines] [--half]
 //
+// --set 2 measures the images of heldout2_fixtures.h (desktop screenshots at 1x, payment
+// records, e-tickets, a passport page, a thermal receipt, resent screenshots, mixed scripts);
 // --half shrinks every image to half its size first (screenshots at 1x, text of 6-8 px
 // in the 1.25x ones); --lines lists every line read; --verbose lists every miss with the lines read over the value and the ink left outside the
 // regions; --dump writes each image, its masked render and an overlay of the regions to DIR.
 #include "detection/SensitiveDetector.h"
+#include "heldout2_fixtures.h"
 #include "heldout_fixtures.h"
 #include "imaging/Geometry.h"
 #include "imaging/RedactionRenderer.h"
@@ -53,9 +56,12 @@ int main(int argc, char** argv)
     int perKind = 3;
     QString onlyKind, dump;
     bool verbose = false, lines = false, half = false;
+    int set = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--per-kind") == 0 && i + 1 < argc)
             perKind = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--set") == 0 && i + 1 < argc)
+            set = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--kind") == 0 && i + 1 < argc)
             onlyKind = QString::fromUtf8(argv[++i]);
         else if (std::strcmp(argv[i], "--dump") == 0 && i + 1 < argc)
@@ -75,7 +81,7 @@ int main(int argc, char** argv)
     std::map<QString, Tally> byKind, byItem;
     Tally all;
     bool warm = false;
-    for (auto fx : heldout::allFixtures(perKind)) {
+    for (auto fx : set == 2 ? heldout2::allFixtures(perKind) : heldout::allFixtures(perKind)) {
         if (half)
             fx = ocrfix::halfSize(std::move(fx), fx.kind + QStringLiteral("-half"));
         if (!onlyKind.isEmpty() && fx.kind != onlyKind)

@@ -75,6 +75,15 @@ bool coveredByOwnMatch(const std::vector<SensitiveTextMatch>& own, SensitiveCate
     });
 }
 
+// Whether the characters [start, end) are inside one match of another category: a value
+// complete on its own line (a phone number) that a join would only run on into the next.
+bool coveredByOtherMatch(const std::vector<SensitiveTextMatch>& own, SensitiveCategory c, int start, int end)
+{
+    return std::any_of(own.begin(), own.end(), [&](const SensitiveTextMatch& m) {
+        return m.category != c && m.range.start <= start && m.range.end >= end;
+    });
+}
+
 bool isValueCharacter(QChar c)
 {
     return c.isLetterOrNumber() || c == QLatin1Char('@') || c == QLatin1Char('.') || c == QLatin1Char('-') ||
@@ -162,6 +171,11 @@ std::vector<DetectionCandidate> SensitiveDetector::makeCandidates(const Detectio
                 }
                 if (coveredByOwnMatch(ownA, m.category, m.range.start, endA) &&
                     coveredByOwnMatch(ownB, m.category, 0, endB))
+                    continue;
+                // A phone number at the end of one line and a date below it are two values,
+                // though their digits joined may pass as a card number.
+                if (coveredByOtherMatch(ownA, m.category, m.range.start, endA) ||
+                    coveredByOtherMatch(ownB, m.category, 0, endB))
                     continue;
                 // A label value or address runs on only into a wrapped address part that the
                 // next line's own rules end at the same place (…花园 / 家园3栋2单元601室).

@@ -842,6 +842,135 @@ bool mergeSecondReading(std::vector<CropCharacter>& chars, const std::vector<Sec
     return changed;
 }
 
+namespace {
+bool isAsciiDigit(const QString& s) { return s.size() == 1 && s.front() >= QLatin1Char('0') && s.front() <= QLatin1Char('9'); }
+} // namespace
+
+std::vector<std::pair<double, double>> unreadBeforeNumbers(const std::vector<CropCharacter>& chars,
+                                                           const std::vector<std::pair<double, double>>& unread,
+                                                           const std::vector<int>& ink, double cropHeight)
+{
+    std::vector<std::pair<double, double>> out;
+    std::vector<const CropCharacter*> glyphs;
+    for (const CropCharacter& c : chars)
+        if (!isSpace(c.text))
+            glyphs.push_back(&c);
+    const double slack = 0.05 * cropHeight;
+    auto holdsCentre = [&](double from, double to) {
+        return std::any_of(glyphs.begin(), glyphs.end(), [&](const CropCharacter* c) { return c->centre >= from && c->centre <= to; });
+    };
+    const int width = int(ink.size());
+    auto inked = [&](int x) { return x >= 0 && x < width && ink[size_t(x)] > 0; };
+    // Ink [a, b) is no part of the character before it: past a narrow one's centre, and past
+    // a wide one's right half, which ends some 0.45 crop heights after its centre.
+    auto clearOf = [&](const CropCharacter* before, double a, double b) {
+        if (!before)
+            return true;
+        if (!isWide(before->text))
+            return a >= before->centre + 0.2 * cropHeight;
+        return a >= before->centre + 0.25 * cropHeight && b >= before->centre + 0.55 * cropHeight;
+    };
+    for (size_t g = 0; g < glyphs.size(); ++g) {
+        const CropCharacter& digit = *glyphs[g];
+        if (!isAsciiDigit(digit.text))
+            continue;
+        const CropCharacter* before = g > 0 ? glyphs[g - 1] : nullptr;
+        if (before && (isAsciiDigit(before->text) || before->text == QLatin1String(",") || before->text == QLatin1String(".")))
+            continue; // not the first digit of a number
+        const double limit = before ? before->centre : 0.0;
+        bool found = false;
+        for (const auto& [from, to] : unread)
+            if (to <= digit.centre && digit.centre - to <= 0.8 * cropHeight && from >= limit && !holdsCentre(from, to)) {
+                out.emplace_back(from, to);
+                found = true;
+            }
+        if (found || width == 0)
+            continue;
+        // The digit's own ink, then the stretch of ink left of it.
+        int x = std::clamp(int(digit.centre), 0, width - 1);
+        while (inked(x - 1))
+            --x;
+        if (digit.centre - x > 0.45 * cropHeight) {
+            // The sign touches the digit: the part of the run left of the digit.
+            const double a = x, b = digit.centre - 0.22 * cropHeight;
+            if (b - a >= 0.2 * cropHeight && !holdsCentre(a - slack, b) && clearOf(before, a, b))
+                out.emplace_back(a, b);
+            continue;
+        }
+        int b = x - 1;
+        while (b >= 0 && !inked(b))
+            --b;
+        if (b < 0)
+            continue;
+        int a = b;
+        while (inked(a - 1))
+            --a;
+        const double runWidth = b + 1 - a;
+        if (runWidth < 0.2 * cropHeight || runWidth > 0.8 * cropHeight || holdsCentre(a - slack, b + 1 + slack))
+            continue;
+        if (!clearOf(before, a, b + 1))
+            continue;
+        out.emplace_back(double(a), double(b + 1));
+    }
+    return out;
+}
+
+bool mendAmountCharacters(std::vector<CropCharacter>& chars, double cropHeight)
+{
+    std::vector<const CropCharacter*> glyphs;
+    for (const CropCharacter& c : chars)
+        if (!isSpace(c.text))
+            glyphs.push_back(&c);
+    std::vector<double> steps;
+    for (size_t i = 0; i + 1 < glyphs.size(); ++i)
+        if (isAsciiDigit(glyphs[i]->text) && isAsciiDigit(glyphs[i + 1]->text))
+            steps.push_back(glyphs[i + 1]->centre - glyphs[i]->centre);
+    double step = 0.5 * cropHeight;
+    if (!steps.empty()) {
+        std::nth_element(steps.begin(), steps.begin() + long(steps.size() / 2), steps.end());
+        step = steps[steps.size() / 2];
+    }
+    // Positions in `chars` of the glyphs, to change them in place.
+    std::vector<size_t> at;
+    for (size_t i = 0; i < chars.size(); ++i)
+        if (!isSpace(chars[i].text))
+            at.push_back(i);
+    auto text = [&](size_t g) { return chars[at[g]].text; };
+    bool changed = false;
+    for (size_t g = 0; g < at.size(); ++g) {
+        const QString t = text(g);
+        const bool digitAfter = g + 1 < at.size() && isAsciiDigit(text(g + 1));
+        if (t == QLatin1String("S") && digitAfter && g >= 1) {
+            static const char* const prefixes[] = {"HK", "NT", "US", "AU", "NZ", "SG", "MOP"};
+            QString before;
+            for (size_t k = g; k-- > 0 && before.size() < 3;)
+                before.prepend(text(k));
+            for (const char* prefix : prefixes) {
+                const QString p = QString::fromLatin1(prefix);
+                // The prefix ends right before the S and does not continue a longer word.
+                if (!before.endsWith(p))
+                    continue;
+                const qsizetype start = qsizetype(g) - p.size();
+                if (start > 0 && isLatinLetter(text(size_t(start - 1))))
+                    continue;
+                chars[at[g]].text = QStringLiteral("$");
+                changed = true;
+                break;
+            }
+            continue;
+        }
+        const bool fullComma = t == QStringLiteral("，"), fullStop = t == QStringLiteral("．") || t == QStringLiteral("。");
+        if ((fullComma || fullStop) && digitAfter && g >= 1 && isAsciiDigit(text(g - 1))) {
+            const double span = chars[at[g + 1]].centre - chars[at[g - 1]].centre;
+            if (span < 2.0 * step && span < 1.1 * cropHeight) {
+                chars[at[g]].text = fullComma ? QStringLiteral(",") : QStringLiteral(".");
+                changed = true;
+            }
+        }
+    }
+    return changed;
+}
+
 std::optional<RecognizedLine> composeLine(const std::vector<CropCharacter>& chars, const QTransform& cropToImage,
                                           double cropHeight, double margin, QSizeF imageSize)
 {

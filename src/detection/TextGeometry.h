@@ -180,6 +180,24 @@ bool mergeSecondReading(std::vector<CropCharacter>& chars, const std::vector<Sec
                         const std::function<bool(const QString&)>& recognizerCanRead,
                         const std::function<bool(const QString& symbol, const QString& read)>& alternativeForm);
 
+// Ink right before a number that no character accounts for, where a currency sign the
+// recogniser has no class for (€, £, ₩) stood before an amount: a range of `unread` that
+// still holds no character and ends within 0.8 crop heights of a number's first digit, or
+// the stretch of ink (0.2 to 0.8 crop heights wide, no character centre on it) next to that
+// digit's own ink, or the part of the digit's run left of it when the sign touches the digit,
+// clear of the character before it (from 0.2 crop heights past a narrow one's centre; from
+// 0.25 past a wide one's and reaching beyond its right half, 0.55 past it).
+std::vector<std::pair<double, double>> unreadBeforeNumbers(const std::vector<CropCharacter>& chars,
+                                                           const std::vector<std::pair<double, double>>& unread,
+                                                           const std::vector<int>& ink, double cropHeight);
+
+// Mends what the recogniser reads in amounts of small text: the S of HK$, NT$, US$ (and AU$,
+// NZ$, SG$, MOP$) before a digit becomes "$"; a full-width comma or full stop
+// between two digits becomes "," or "." when the digits stand closer than a full-width
+// sign would leave them (less than twice the line's usual step between digits, and less than
+// 1.1 crop heights). Returns true when something changed.
+bool mendAmountCharacters(std::vector<CropCharacter>& chars, double cropHeight);
+
 // The recognised line in recognition space for an image of `imageSize`: per-character boxes
 // are the character cells mapped through `cropToImage`, each grown by `margin` crop pixels
 // on both sides so that no ink between neighbours is left outside both (the line's ends by

@@ -707,6 +707,60 @@ std::vector<RecognizedLine> readImage(const TextModels& models, const Source& sr
         }
     }
 
+    // The recogniser has no class for some currency signs (€, £, ₩) and reads nothing there;
+    // the Chinese second reading takes them for letters, and the whole line's second reading
+    // often boxes a sign touching the digit with the digit: unread ink right before a number
+    // is read again, with the number after it, in the Latin languages.
+    {
+        struct Gap {
+            size_t line;
+            std::pair<double, double> unread;
+            int from;
+        };
+        std::vector<Gap> gaps;
+        std::vector<SecondImage> images;
+        std::vector<QImage> grays;
+        for (size_t n = 0; n < kept.size(); ++n) {
+            const Kept& line = kept[n];
+            const cv::Mat& gray = line.crop->gray;
+            for (const auto& gap : neural::unreadBeforeNumbers(line.chars, line.unread, line.ink, gray.rows)) {
+                const int from = std::max(0, int(std::floor(gap.first - 0.1 * gray.rows)));
+                const int to = std::min(gray.cols, int(std::ceil(gap.second + 2.5 * gray.rows)));
+                if (to - from < 4)
+                    continue;
+                gaps.push_back({n, gap, from});
+                images.push_back(secondImage(gray.colRange(from, to)));
+                grays.push_back(images.back().gray);
+            }
+        }
+        const auto symbols = tess::readLines(grays, latinLanguages);
+        for (size_t j = 0; j < gaps.size(); ++j) {
+            Kept& line = kept[gaps[j].line];
+            std::vector<neural::SecondSymbol> second;
+            // The symbol read right before the number's first digit stands for the gap; the
+            // engine's boxes are not used, as it boxes a sign touching the digit with the digit.
+            const auto& read = symbols[j];
+            const auto firstDigit = std::find_if(read.begin(), read.end(), [](const tess::Symbol& sym) {
+                return sym.text.size() == 1 && sym.text.front().isDigit();
+            });
+            if (firstDigit != read.begin() && firstDigit != read.end()) {
+                const tess::Symbol& sign = *(firstDigit - 1);
+                second.push_back({sign.text, gaps[j].unread.first, gaps[j].unread.second, sign.confidence});
+            }
+            neural::mergeSecondReading(
+                line.chars, second, {gaps[j].unread}, line.crop->gray.rows,
+                [&models](const QString& text) {
+                    for (char32_t c : text.toUcs4())
+                        if (!models.canRead(c))
+                            return false;
+                    return true;
+                },
+                {});
+        }
+    }
+    for (Kept& line : kept)
+        neural::mendAmountCharacters(line.chars, line.crop->gray.rows);
+
     std::vector<Quad> upright;
     std::vector<RecognizedLine> lines;
     for (Kept& line : kept) {

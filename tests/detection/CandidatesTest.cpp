@@ -333,6 +333,8 @@ TEST(Candidates, ValuesWrappedOntoTheNextLine)
          QStringLiteral("bob@example.com or call us"), -1, 15, 0},
         {"the sentence after an address", QStringLiteral("聯絡地址：香港灣仔軒尼詩道288號12樓"),
          QStringLiteral("本人同意以上資料用於會員服務"), 5, 0, 0},
+        {"a phone number above a date, their digits joined a valid card number", QStringLiteral("付款人电话：19136341316"),
+         QStringLiteral("2024-03-25 14:32:05"), 6, 0, 0},
         {"a line that does not start at the first one's edge", QStringLiteral("钱转这张卡就行6225 7404 6306 7917 2"),
          QStringLiteral("13"), -1, 0, 3},
     };

@@ -141,6 +141,56 @@ TEST(SecondReading, FillsInWhatTheRecogniserCannotReadAndNothingElse)
     }
 }
 
+TEST(SecondReading, UnreadInkRightBeforeANumberInAChineseLine)
+{
+    // 价 at 140 (ink 121-157), then a sign the recogniser skipped (159-178), then 7 at 188.
+    const auto chars = charsAt(QStringLiteral("价76"), {140, 188, 212});
+    const auto separate = inkAt(260, {{121, 157}, {159, 179}, {182, 201}, {204, 222}});
+    auto gaps = unreadBeforeNumbers(chars, {}, separate, 48);
+    ASSERT_EQ(gaps.size(), 1u);
+    EXPECT_EQ(gaps[0], std::make_pair(159.0, 179.0));
+    // The sign touching the digit: the run's part left of the digit.
+    const auto touching = inkAt(260, {{121, 157}, {163, 201}, {204, 222}});
+    gaps = unreadBeforeNumbers(chars, {}, touching, 48);
+    ASSERT_EQ(gaps.size(), 1u);
+    EXPECT_NEAR(gaps[0].first, 163, 0.01);
+    // A number right after its Chinese word, the ink all accounted for: nothing to read.
+    EXPECT_TRUE(unreadBeforeNumbers(chars, {}, inkAt(260, {{121, 157}, {178, 198}, {204, 222}}), 48).empty());
+    // The right half of a wide character is no sign; nor is ink inside a number.
+    EXPECT_TRUE(unreadBeforeNumbers(chars, {}, inkAt(260, {{121, 140}, {143, 160}, {182, 201}, {204, 222}}), 48).empty());
+    const auto digits = charsAt(QStringLiteral("价7,6"), {140, 188, 200, 212});
+    EXPECT_TRUE(unreadBeforeNumbers(digits, {}, inkAt(260, {{121, 157}, {182, 196}, {197, 203}, {204, 222}}), 48).empty());
+}
+
+TEST(SecondReading, AmountCharactersOfSmallText)
+{
+    struct Case {
+        QString read;
+        std::vector<double> centres;
+        QString mended;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("HKS673"), {10, 30, 48, 66, 82, 98}, QStringLiteral("HK$673")},
+        {QStringLiteral("NTS9"), {10, 30, 48, 66}, QStringLiteral("NT$9")},
+        {QStringLiteral("金USS5"), {10, 40, 58, 76, 94}, QStringLiteral("金US$5")},
+        // A word that happens to end in such letters, or no digit after the S.
+        {QStringLiteral("THKS5"), {10, 30, 48, 66, 84}, QStringLiteral("THKS5")},
+        {QStringLiteral("RS232"), {10, 30, 48, 66, 82}, QStringLiteral("RS232")},
+        {QStringLiteral("HKSA"), {10, 30, 48, 66}, QStringLiteral("HKSA")},
+        // A thousands separator set close between digits is the ASCII one.
+        {QStringLiteral("817，493"), {10, 26, 42, 52, 66, 82, 98}, QStringLiteral("817,493")},
+        {QStringLiteral("12。50"), {10, 26, 36, 50, 66}, QStringLiteral("12.50")},
+        // A full-width comma with a full cell between two numbers stays.
+        {QStringLiteral("12，34"), {10, 26, 60, 94, 110}, QStringLiteral("12，34")},
+        {QStringLiteral("第1，2"), {10, 40, 70, 100}, QStringLiteral("第1，2")},
+    };
+    for (const Case& c : cases) {
+        auto chars = charsAt(c.read, c.centres);
+        EXPECT_EQ(mendAmountCharacters(chars, 48), c.mended != c.read) << c.read.toStdString();
+        EXPECT_EQ(textOf(chars), c.mended) << c.read.toStdString();
+    }
+}
+
 TEST(LineBoxes, CharacterBoxesFollowATiltedLineThroughTheWarp)
 {
     // A crop 200 x 48 of a line rising 5 degrees, starting at (100, 300) in the image.

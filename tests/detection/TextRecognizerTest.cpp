@@ -283,6 +283,34 @@ TEST(TextRecognition, EnglishLineKeepsItsPoundSignAndAnEmailWithoutInnerSpaces)
     EXPECT_TRUE(texts.join('\n').contains(QStringLiteral("Write to emma.becker@outlook.de or"))) << texts.join('\n').toStdString();
 }
 
+TEST(TextRecognition, SmallCurrencySignsAndThousandsInChineseLinesAreRead)
+{
+    // Screenshot text at 1x: the recogniser has no euro or pound sign, reads the dollar of
+    // HK$ as S, and sets a comma between digits as the Chinese full-width one.
+    const std::vector<std::pair<QString, QString>> lines = {
+        {QStringLiteral("机票差价"), QStringLiteral("€760.92")},
+        {QStringLiteral("伦敦住宿押金"), QStringLiteral("£2,858.02")},
+        {QStringLiteral("港币报销HK"), QStringLiteral("$673.50")},
+        {QStringLiteral("合同金额RMB "), QStringLiteral("817,493.14")},
+        {QString(), QStringLiteral("€847.11")}, // a line of its own, in a column of amounts
+    };
+    // At 9 px a sign may touch the characters on both sides; alone before its number it is
+    // still read.
+    for (double px : {9.0, 12.0, 13.0, 14.0}) {
+      for (int width : {520, 760}) {
+        const Page page = renderPage({width, int(px * 14)}, Qt::white, QColor(30, 30, 30), px,
+                                     px < 12 ? std::vector{lines.back()} : lines);
+        const auto read = recognizeText(page.image, {"zh-CN"});
+        QStringList texts;
+        for (const auto& l : read)
+            texts << l.text.value_or(QString());
+        for (const auto& v : page.values)
+            EXPECT_EQ(uncoveredInk(read, v), 0) << px << " px: " << v.text.toStdString() << " in\n"
+                                                << texts.join('\n').toStdString();
+      }
+    }
+}
+
 TEST(TextRecognition, ThinImagesAreReadInPieces)
 {
     // One side of 32768 pixels or more, the other thin: read like any long screenshot.
