@@ -249,27 +249,47 @@ void writeFileReplacing(const QString& path, const QByteArray& data)
 
     const qsizetype slash = native.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : native.left(slash);
-    QByteArray temporary = folder + "/.pardella-XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        if ((error == EACCES || error == EPERM) && exists && ::access(native.constData(), W_OK) == 0)
+    QByteArray temporary;
+    try {
+        temporary = writeHiddenTemporary(folder, data, exists ? unsigned(existing.st_mode & 07777) : newFileMode());
+    } catch (const FileError& e) {
+        if ((e.code() == EACCES || e.code() == EPERM) && exists && ::access(native.constData(), W_OK) == 0)
             return writeInPlace(native, data);
+        throw;
+    }
+    if (::rename(temporary.constData(), native.constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
         throwWriteError(error);
     }
-    ::fchmod(fd, exists ? mode_t(existing.st_mode & 07777) : mode_t(newFileMode()));
+    syncFolder(folder);
+}
+
+QByteArray writeHiddenTemporary(const QByteArray& folder, const QByteArray& data, unsigned mode)
+{
+    QByteArray temporary = folder + "/.pardella-XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        throwWriteError(errno);
+    // Created owner-only; given the permissions the caller asks for.
+    ::fchmod(fd, mode_t(mode));
     int error = writeAllBytes(fd, data);
-    if (!error && ::fsync(fd) != 0 && errno != EINVAL)
+    // A file system that cannot flush this file says EINVAL or EROFS: nothing to wait for.
+    if (!error && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
         error = errno;
+    // On Linux the descriptor is released even when close reports EINTR.
     if (::close(fd) != 0 && !error && errno != EINTR)
-        error = errno;
-    if (!error && ::rename(temporary.constData(), native.constData()) != 0)
         error = errno;
     if (error) {
         ::unlink(temporary.constData());
         throwWriteError(error);
     }
-    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return temporary;
+}
+
+void syncFolder(const QByteArray& folder)
+{
+    const int dir = ::open(folder.isEmpty() ? "." : folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

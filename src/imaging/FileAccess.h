@@ -44,6 +44,15 @@ int writeAllBytes(int fd, const QByteArray& data);
 // read without changing the mask (umask() would, for every thread at once).
 unsigned newFileMode();
 
+// Writes `data` to a new hidden file (".pardella-XXXXXX") in `folder`, a native path, with
+// the permission bits `mode`; the file is flushed to the disk and closed, and its native path
+// returned. Throws FileError (its code the errno: EACCES or EPERM when the folder refuses the
+// file); a failure leaves nothing behind.
+QByteArray writeHiddenTemporary(const QByteArray& folder, const QByteArray& data, unsigned mode);
+
+// Flushes the names in a folder (one just created or renamed) to the disk; best effort.
+void syncFolder(const QByteArray& folder);
+
 // Replaces (or creates) the regular file `path` with `data`: written to a hidden temporary
 // file in the same folder, flushed to the disk and renamed over the old file, so the old
 // contents stay whole until the new ones are complete; a symbolic link is followed, and the

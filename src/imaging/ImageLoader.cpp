@@ -27,6 +27,15 @@ namespace {
 constexpr qint64 maxDecodedBytes = qint64(1024) * 1024 * 1024;
 constexpr qint64 maxDecodedPixels = maxDecodedBytes / 4;
 
+// Holds a pool's worker (a moment at most) until `workers` of them have arrived, so that
+// each piece of work is taken by a thread of its own and the pool makes all its threads.
+void waitForAllWorkers(const std::atomic<int>& arrived, int workers)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (arrived.load() < workers && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
 // OpenCV's thread pool creates its worker threads the first time parallel work asks for
 // them, and a worker that cannot be created then (the address space taken by a huge image)
 // ends the whole process from inside the pool, where no caller can catch it. So the
@@ -41,9 +50,7 @@ void startParallelWorkers()
             cv::Range(0, workers),
             [&](const cv::Range& range) {
                 arrived += range.size();
-                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-                while (arrived.load() < workers && std::chrono::steady_clock::now() < until)
-                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                waitForAllWorkers(arrived, workers);
             },
             workers);
     } catch (const cv::Exception&) {
@@ -65,9 +72,7 @@ void startQtWorkers()
     for (int i = 0; i < workers; ++i)
         pool->start([arrived, workers] {
             ++*arrived;
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-            while (arrived->load() < workers && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            waitForAllWorkers(*arrived, workers);
         });
 }
 

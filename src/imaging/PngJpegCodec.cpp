@@ -25,14 +25,6 @@ bool rowIsOpaque(const uchar* row, int width)
     return true;
 }
 
-bool isOpaque(const QImage& image)
-{
-    for (int y = 0; y < image.height(); ++y)
-        if (!rowIsOpaque(image.constScanLine(y), image.width()))
-            return false;
-    return true;
-}
-
 // ---------------------------------------------------------------------------------------
 // PNG
 
@@ -296,6 +288,14 @@ QByteArray writeJpeg(const QImage& image, double quality)
     QByteArray out;
     throwFor(writeJpegRows(image, linearScaleFactor(quality), out, row.data()));
     return out;
+}
+
+bool isOpaque(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        if (!rowIsOpaque(image.constScanLine(y), image.width()))
+            return false;
+    return true;
 }
 
 } // namespace pardella::codec

@@ -18,4 +18,7 @@ QByteArray writePng(const QImage& image);
 // Throws ImageFailure (destinationFailed, finalizationFailed).
 QByteArray writeJpeg(const QImage& image, double quality);
 
+// Whether every pixel of a canonical image has full alpha.
+bool isOpaque(const QImage& image);
+
 } // namespace pardella::codec

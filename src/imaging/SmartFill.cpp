@@ -45,8 +45,6 @@ const FillColor& last(const ColorProfile& p) { return p.back(); }
 
 bool present(const std::optional<ColorProfile>& p) { return p && !p->empty(); }
 
-double luma(const std::uint8_t* px) { return 0.2126 * px[0] + 0.7152 * px[1] + 0.0722 * px[2]; }
-
 // Whether the pixels that stand out of a strip's typical brightness are mostly lighter than it:
 // light text or marks on a darker ground.
 bool lightInkOnDarkGround(const PixelSample& sample)
@@ -54,17 +52,22 @@ bool lightInkOnDarkGround(const PixelSample& sample)
     const size_t count = size_t(sample.width) * size_t(sample.height);
     if (count == 0)
         return false;
-    std::vector<std::uint8_t> levels(count);
-    for (size_t i = 0; i < count; ++i)
-        levels[i] = std::uint8_t(std::lround(luma(sample.bytes.data() + 4 * i)));
-    std::vector<std::uint8_t> sorted = levels;
-    std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(count / 2), sorted.end());
-    const int typical = sorted[count / 2];
+    size_t histogram[256] = {};
+    for (size_t i = 0; i < count; ++i) {
+        const std::uint8_t* px = sample.bytes.data() + 4 * i;
+        ++histogram[std::lround(0.2126 * px[0] + 0.7152 * px[1] + 0.0722 * px[2])];
+    }
+    // The median level: the one at sorted index count / 2.
+    int typical = 0;
+    for (size_t below = 0; below + histogram[typical] <= count / 2; ++typical)
+        below += histogram[typical];
     constexpr int standsOut = 40;
     size_t lighter = 0, darker = 0;
-    for (std::uint8_t l : levels) {
-        lighter += l > typical + standsOut;
-        darker += l < typical - standsOut;
+    for (int level = 0; level < 256; ++level) {
+        if (level > typical + standsOut)
+            lighter += histogram[level];
+        else if (level < typical - standsOut)
+            darker += histogram[level];
     }
     return lighter > darker;
 }

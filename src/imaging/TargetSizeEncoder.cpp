@@ -3,6 +3,7 @@
 #include "ImageEncoder.h"
 #include "ImageLoader.h"
 #include "ImageScaling.h"
+#include "PngJpegCodec.h"
 #include "SharpenLuminance.h"
 
 #include <algorithm>
@@ -34,17 +35,6 @@ int scaledSide(int n, double s)
 {
     const double exact = double(n) * s;
     return std::max(1, int(std::floor(exact + 1e-9)));
-}
-
-bool isOpaque(const QImage& canonical)
-{
-    for (int y = 0; y < canonical.height(); ++y) {
-        const uchar* p = canonical.constScanLine(y);
-        for (int x = 0; x < canonical.width(); ++x)
-            if (p[4 * x + 3] != 255)
-                return false;
-    }
-    return true;
 }
 
 QImage workingImage(const QImage& source, int width, int height, bool sharpenIt)
@@ -104,7 +94,7 @@ TargetSizeResult encodeToTargetSize(const QImage& image, qint64 targetBytes, boo
         }
         // At full size an opaque image is its own working image (white backing changes
         // nothing): no full-size copy is made.
-        const bool asIs = s == 1.0 && isOpaque(source);
+        const bool asIs = s == 1.0 && codec::isOpaque(source);
         const QImage work = asIs ? source : workingImage(source, w, h, sharpen && s < 1);
 
         QByteArray bytes = encode(work, firstQuality);

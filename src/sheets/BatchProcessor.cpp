@@ -40,29 +40,9 @@ void checkpoint(const std::stop_token& stop)
 class PendingOutput {
 public:
     PendingOutput(const QString& folder, const QByteArray& data)
+        : folder_(QFile::encodeName(QDir(folder).path())),
+          path_(writeHiddenTemporary(folder_, data, newFileMode())) // the permissions of any new file
     {
-        path_ = QFile::encodeName(QDir(folder).filePath(QStringLiteral(".pardella-XXXXXX")));
-        const int fd = ::mkostemp(path_.data(), O_CLOEXEC);
-        if (fd < 0)
-            throwWriteError(errno);
-        placed_ = false;
-        // Created owner-only; the output gets the permissions any new file would get.
-        ::fchmod(fd, mode_t(newFileMode()));
-        int error = writeAllBytes(fd, data);
-        bool ok = error == 0;
-        if (ok && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
-            error = errno;
-            ok = false;
-        }
-        if (::close(fd) != 0 && ok && errno != EINTR) {
-            error = errno;
-            ok = false;
-        }
-        if (!ok) {
-            ::unlink(path_.constData());
-            placed_ = true; // nothing left to remove
-            throwWriteError(error);
-        }
     }
     ~PendingOutput()
     {
@@ -106,12 +86,7 @@ private:
     {
         placed_ = true;
         // The new name itself reaches the disk with the folder.
-        const QByteArray folder = path_.left(path_.lastIndexOf('/'));
-        const int dir = ::open(folder.isEmpty() ? "." : folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
+        syncFolder(folder_);
         return Outcome::placed;
     }
 
@@ -161,8 +136,9 @@ private:
         return Outcome::placed;
     }
 
+    QByteArray folder_;
     QByteArray path_;
-    bool placed_ = true;
+    bool placed_ = false;
 };
 
 QByteArray encodeOutput(const QImage& rendered, const BatchOptions& options, const std::stop_token& stop,

@@ -103,12 +103,10 @@ void StyleOptionRow::paintEvent(QPaintEvent*)
         p.setOpacity(0.8);
     p.setBrush(selected_ ? theme::accentAlpha(0.10) : theme::primaryAlpha(0.03));
     p.setPen(QPen(selected_ ? theme::accentAlpha(0.45) : theme::primaryAlpha(0.07), 1));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    if (hasFocus()) {
-        p.setPen(QPen(theme::accentAlpha(0.6), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 9, 9);
-    }
+    const QRectF body = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.drawRoundedRect(body, 10, 10);
+    if (hasFocus())
+        paintFocusRing(p, body, 10);
 }
 
 StylePicker::StylePicker(PardellaViewModel* model, QWidget* parent) : QWidget(parent), model_(model)

@@ -15,16 +15,6 @@ namespace pardella::controls {
 
 namespace {
 
-// The keyboard focus on a segment or chip: an accent ring just inside its edge.
-void paintFocusRing(QPainter& p, const QRectF& r, qreal radius)
-{
-    p.save();
-    p.setPen(QPen(theme::accentAlpha(0.6), 1.5));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(r.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
-    p.restore();
-}
-
 QColor textColor(const QWidget* w)
 {
     QColor c = theme::primaryColor();

@@ -299,13 +299,20 @@ void paintBorderedButtonBody(QPainter& p, const QAbstractButton& button, qreal r
         p.setBrush(theme::withAlpha(theme::controlBackgroundColor(), 0.9));
     }
     p.drawRoundedRect(r, radius, radius);
-    if (button.hasFocus()) {
-        // On the accent fill an accent ring would not show: a light one inside the edge.
-        p.setPen(QPen(prominent ? QColor(255, 255, 255, 220) : theme::accentAlpha(0.6), 1.5));
-        p.setBrush(Qt::NoBrush);
-        const qreal inset = prominent ? 2 : 1;
-        p.drawRoundedRect(r.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
-    }
+    // On the accent fill an accent ring would not show: a light one inside the edge.
+    if (button.hasFocus() && prominent)
+        paintFocusRing(p, r, radius, 2, QColor(255, 255, 255, 220));
+    else if (button.hasFocus())
+        paintFocusRing(p, r, radius);
+}
+
+void paintFocusRing(QPainter& painter, const QRectF& rect, qreal radius, qreal inset, const QColor& color)
+{
+    painter.save();
+    painter.setPen(QPen(color, 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
+    painter.restore();
 }
 
 void paintSpinner(QPainter& painter, const QRectF& rect, const QColor& color, int step)

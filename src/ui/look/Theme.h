@@ -135,6 +135,11 @@ private:
 // Draws a spinner of `side` pixels at `rect`; `step` turns it.
 void paintSpinner(QPainter& painter, const QRectF& rect, const QColor& color, int step);
 
+// Draws the keyboard focus ring of a control whose body is the rounded `rect` with corner
+// `radius`: a 1.5 px outline `inset` pixels inside it. The painter's state is kept.
+void paintFocusRing(QPainter& painter, const QRectF& rect, qreal radius, qreal inset = 1,
+                    const QColor& color = theme::accentAlpha(0.6));
+
 // Draws the body of a bordered button over its whole rectangle: dimmed while pressed or
 // disabled (the opacity stays set on `painter`), filled with the accent colour when
 // prominent or bordered on the control background otherwise, with a focus ring on a
