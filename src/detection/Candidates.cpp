@@ -67,21 +67,22 @@ int wrappedContinuation(const std::vector<QRectF>& boxes, const std::vector<bool
     return best;
 }
 
-// Whether the characters [start, end) are inside one of the matches of the category.
-bool coveredByOwnMatch(const std::vector<SensitiveTextMatch>& own, SensitiveCategory c, int start, int end)
+// Whether the characters [start, end) are inside one of the matches of the category c
+// (`sameCategory`) or of another category than c.
+bool coveredByMatch(const std::vector<SensitiveTextMatch>& own, SensitiveCategory c, bool sameCategory, int start,
+                    int end)
 {
     return std::any_of(own.begin(), own.end(), [&](const SensitiveTextMatch& m) {
-        return m.category == c && m.range.start <= start && m.range.end >= end;
+        return (m.category == c) == sameCategory && m.range.start <= start && m.range.end >= end;
     });
 }
 
-// Whether the characters [start, end) are inside one match of another category: a value
-// complete on its own line (a phone number) that a join would only run on into the next.
-bool coveredByOtherMatch(const std::vector<SensitiveTextMatch>& own, SensitiveCategory c, int start, int end)
+// The region of the characters [start, end) of a line matched by a rule of `category`.
+QRectF placedRect(const RecognizedLine& line, int start, int end, SensitiveCategory category)
 {
-    return std::any_of(own.begin(), own.end(), [&](const SensitiveTextMatch& m) {
-        return m.category != c && m.range.start <= start && m.range.end >= end;
-    });
+    const bool narrow = start != 0 || category == SensitiveCategory::customKeyword;
+    const QRectF box = rectForTextRange(start, end, line, narrow, line.boundingBox);
+    return padded(clampToUnitSquare(recognitionToNormalized(box)), textPadding);
 }
 
 bool isValueCharacter(QChar c)
@@ -99,15 +100,15 @@ std::vector<DetectionCandidate> SensitiveDetector::makeCandidates(const Detectio
     const SensitivePatternMatcher& rules = matcher();
 
     // Rule matches inside single lines.
-    for (size_t i = 0; i < snapshot.observations.size(); ++i) {
+    const size_t n = snapshot.observations.size();
+    std::vector<std::vector<SensitiveTextMatch>> lineMatches(n);
+    for (size_t i = 0; i < n; ++i) {
         const RecognizedLine& line = snapshot.observations[i];
         if (!line.text)
             continue;
-        for (const SensitiveTextMatch& m :
-             rules.findMatches(*line.text, options.enabledCategories, options.customKeywords)) {
-            const bool narrow = m.range.start != 0 || m.category == SensitiveCategory::customKeyword;
-            const QRectF box = rectForTextRange(m.range.start, m.range.end, line, narrow, line.boundingBox);
-            const QRectF r = padded(clampToUnitSquare(recognitionToNormalized(box)), textPadding);
+        lineMatches[i] = rules.findMatches(*line.text, options.enabledCategories, options.customKeywords);
+        for (const SensitiveTextMatch& m : lineMatches[i]) {
+            const QRectF r = placedRect(line, m.range.start, m.range.end, m.category);
             list.push_back({QStringLiteral("text:%1:%2:%3:%4")
                                 .arg(i)
                                 .arg(category(m.category))
@@ -122,15 +123,14 @@ std::vector<DetectionCandidate> SensitiveDetector::makeCandidates(const Detectio
     // broken at a chat bubble's edge): the rules run over the two lines joined, and a match
     // that runs across the join is placed on both lines, where it covers something that
     // neither line's own matches cover.
+    std::vector<QRectF> boxes(n);
+    std::vector<bool> hasText(n);
+    for (size_t k = 0; k < n; ++k) {
+        const RecognizedLine& line = snapshot.observations[k];
+        hasText[k] = line.text && !line.text->isEmpty();
+        boxes[k] = clampToUnitSquare(recognitionToNormalized(line.boundingBox).normalized());
+    }
     {
-        const size_t n = snapshot.observations.size();
-        std::vector<QRectF> boxes(n);
-        std::vector<bool> hasText(n);
-        for (size_t k = 0; k < n; ++k) {
-            const RecognizedLine& line = snapshot.observations[k];
-            hasText[k] = line.text && !line.text->isEmpty();
-            boxes[k] = clampToUnitSquare(recognitionToNormalized(line.boundingBox).normalized());
-        }
         auto covered = [&](const QRectF& r) {
             return std::any_of(list.begin(), list.end(), [&](const DetectionCandidate& c) {
                 return c.region.normalizedRect.adjusted(-1e-9, -1e-9, 1e-9, 1e-9).contains(r);
@@ -158,24 +158,20 @@ std::vector<DetectionCandidate> SensitiveDetector::makeCandidates(const Detectio
                 continue;
             const int na = ta.count();
             const int endA = spaced ? na - 1 : na; // where line a's own text ends
-            std::vector<SensitiveTextMatch> ownA, ownB;
-            bool ownDone = false;
+            const std::vector<SensitiveTextMatch>& ownA = lineMatches[i];
+            const std::vector<SensitiveTextMatch>& ownB = lineMatches[size_t(j)];
             for (const SensitiveTextMatch& m : rules.findMatches(joined, options.enabledCategories, options.customKeywords)) {
                 if (m.range.start >= endA || m.range.end <= na)
                     continue;
                 const int endB = m.range.end - na;
-                if (!ownDone) {
-                    ownA = rules.findMatches(*a.text, options.enabledCategories, options.customKeywords);
-                    ownB = rules.findMatches(*b.text, options.enabledCategories, options.customKeywords);
-                    ownDone = true;
-                }
-                if (coveredByOwnMatch(ownA, m.category, m.range.start, endA) &&
-                    coveredByOwnMatch(ownB, m.category, 0, endB))
+                if (coveredByMatch(ownA, m.category, true, m.range.start, endA) &&
+                    coveredByMatch(ownB, m.category, true, 0, endB))
                     continue;
-                // A phone number at the end of one line and a date below it are two values,
-                // though their digits joined may pass as a card number.
-                if (coveredByOtherMatch(ownA, m.category, m.range.start, endA) ||
-                    coveredByOtherMatch(ownB, m.category, 0, endB))
+                // A phone number at the end of one line and a date below it are two values
+                // (each complete on its own line), though their digits joined may pass as a
+                // card number.
+                if (coveredByMatch(ownA, m.category, false, m.range.start, endA) ||
+                    coveredByMatch(ownB, m.category, false, 0, endB))
                     continue;
                 // A label value or address runs on only into a wrapped address part that the
                 // next line's own rules end at the same place (…花园 / 家园3栋2单元601室).
@@ -190,9 +186,7 @@ std::vector<DetectionCandidate> SensitiveDetector::makeCandidates(const Detectio
                     int start, end;
                 } parts[] = {{a, i, m.range.start, endA}, {b, size_t(j), 0, endB}};
                 for (const auto& part : parts) {
-                    const bool narrow = part.start != 0 || m.category == SensitiveCategory::customKeyword;
-                    const QRectF box = rectForTextRange(part.start, part.end, part.line, narrow, part.line.boundingBox);
-                    const QRectF r = padded(clampToUnitSquare(recognitionToNormalized(box)), textPadding);
+                    const QRectF r = placedRect(part.line, part.start, part.end, m.category);
                     if (covered(r))
                         continue;
                     list.push_back({QStringLiteral("wrap:%1:%2:%3:%4:%5:%6")
@@ -211,11 +205,10 @@ std::vector<DetectionCandidate> SensitiveDetector::makeCandidates(const Detectio
 
     // Values printed next to labels.
     std::vector<SpatialTextObservation> observations;
-    for (size_t k = 0; k < snapshot.observations.size(); ++k) {
+    for (size_t k = 0; k < n; ++k) {
         const RecognizedLine& line = snapshot.observations[k];
         if (line.text)
-            observations.push_back(
-                {int(k), *line.text, clampToUnitSquare(recognitionToNormalized(line.boundingBox).normalized())});
+            observations.push_back({int(k), *line.text, boxes[k]});
     }
     for (const SpatialTextMatch& v : spatialLabelMatches(observations, options.enabledCategories, rules)) {
         const QRectF R = padded(v.rect, valuePadding);

@@ -339,8 +339,15 @@ std::shared_ptr<const TextModels> textModels(const QString& folder)
         if (it != s.loading.end())
             future = it->second;
     }
-    if (!future.valid())
-        return loadTextModels(folder);
+    if (!future.valid()) {
+        // No thread could load them: loaded here, and kept as a background load would be.
+        std::shared_ptr<const TextModels> loaded = loadTextModels(folder);
+        std::promise<std::shared_ptr<const TextModels>> ready;
+        ready.set_value(loaded);
+        std::lock_guard lock(s.mutex);
+        s.loading.emplace(folder, ready.get_future().share());
+        return loaded;
+    }
     try {
         return future.get();
     } catch (...) {

@@ -1,5 +1,7 @@
 #include "PhoneNumberDetector.h"
 
+#include "Validators.h"
+
 #include <QLocale>
 
 #include <phonenumbers/phonenumber.pb.h>
@@ -331,20 +333,6 @@ bool looksLikeDate(const std::string& d)
            valid(num(4, 4), num(0, 2), num(2, 2));
 }
 
-bool luhnValid(const std::string& d)
-{
-    int sum = 0;
-    bool twice = false;
-    for (auto it = d.rbegin(); it != d.rend(); ++it) {
-        int v = *it - '0';
-        if (twice && (v *= 2) > 9)
-            v -= 9;
-        sum += v;
-        twice = !twice;
-    }
-    return sum % 10 == 0;
-}
-
 // National formats of the regions read here without a library lookup of the format:
 // what follows the trunk prefix, the length of the national number and the length of the
 // first group (trunk included) when the number is written in groups.
@@ -425,7 +413,7 @@ public:
         for (char c : s.seps)
             otherSeparator = otherSeparator || c != ' ';
         if (n < 2 || n > maxGroupsToCut || !(otherSeparator || longGroup) ||
-            (all.size() >= 13 && all.size() <= 19 && luhnValid(all)))
+            LuhnValidator::isValid(QString::fromLatin1(all.data(), qsizetype(all.size()))))
             return {};
         // nextCut[i]: where the longest number starting at group i ends in a cut of groups
         // [i, n) into numbers at spaces; ok[i]: such a cut exists.

@@ -37,10 +37,9 @@ bool isPunctuation(const QString& ch)
 {
     if (ch.isEmpty())
         return false;
-    const int8_t type = int8_t(u_charType(UChar32(QStringView(ch).toUcs4().value(0))));
-    return type == U_DASH_PUNCTUATION || type == U_START_PUNCTUATION || type == U_END_PUNCTUATION ||
-           type == U_CONNECTOR_PUNCTUATION || type == U_OTHER_PUNCTUATION || type == U_INITIAL_PUNCTUATION ||
-           type == U_FINAL_PUNCTUATION;
+    const QChar first = ch.front();
+    const char32_t c = first.isHighSurrogate() && ch.size() > 1 ? QChar::surrogateToUcs4(first, ch.at(1)) : first.unicode();
+    return u_ispunct(UChar32(c)); // the general categories P*
 }
 
 

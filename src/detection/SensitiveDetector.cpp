@@ -106,7 +106,7 @@ DetectionSnapshot performPass(const QImage& image, const RecognitionSettings& se
     // Every detector must be able to start before any work is done.
     const QString textModels = settings.textModelFolder.value_or(QString());
     requireTextRecognition(textModels);
-    const FaceDetector faceDetector(settings.faceModelPath.value_or(defaultFaceModelPath()));
+    const FaceDetector faceDetector(settings.faceModelPath ? *settings.faceModelPath : defaultFaceModelPath());
     const QStringList languages = settings.preferredLanguages.value_or(systemPreferredLanguages());
 
     // Barcodes and faces run beside the text recogniser (one after the other on very large

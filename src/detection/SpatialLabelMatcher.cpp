@@ -88,6 +88,21 @@ bool startsWithCharacters(const GraphemeText& text, const QString& prefix)
     return text.text().startsWith(prefix) && text.characterAt(int(prefix.size())).has_value();
 }
 
+// A line that starts with a label ending a value. 民族 followed by a street word names a
+// street (民族路, 民族大道), not the field, as in the label value expression.
+bool startsWithStopLabel(const QString& text)
+{
+    const GraphemeText norm(normalizedLabelText(text));
+    const QString& t = norm.text();
+    static const QString streetWords = QStringLiteral("路街道巷弄村大");
+    const QStringList& labels = stopLabels();
+    return std::any_of(labels.begin(), labels.end(), [&](const QString& label) {
+        if (!startsWithCharacters(norm, label))
+            return false;
+        return !(label == QStringLiteral("民族") && t.size() > label.size() && streetWords.contains(t.at(label.size())));
+    });
+}
+
 bool isTrimmedScalar(char32_t c)
 {
     return c == U':' || c == U'：' || u_hasBinaryProperty(UChar32(c), UCHAR_WHITE_SPACE);
@@ -115,7 +130,7 @@ struct Walk {
                 if (!next || c.rect.top() < next->rect.top())
                     next = &c;
             }
-            if (!next || hasLabelPrefix(next->text, stopLabels()) || looksLikeResidentIDNumber(next->text))
+            if (!next || startsWithStopLabel(next->text) || looksLikeResidentIDNumber(next->text))
                 return;
             used.insert(next->index);
             results.push_back({next->index, next->text, next->rect, SensitiveCategory::contactAndOrder});
@@ -167,14 +182,8 @@ QString normalizedLabelText(const QString& text)
 bool hasLabelPrefix(const QString& text, const QStringList& labels)
 {
     const GraphemeText norm(normalizedLabelText(text));
-    // A label word followed by a street word names a street (民族路, 民族大道), not a field.
-    static const QString streetWords = QStringLiteral("路街道巷弄村大");
-    return std::any_of(labels.begin(), labels.end(), [&](const QString& label) {
-        if (!startsWithCharacters(norm, label))
-            return false;
-        const QString& t = norm.text();
-        return !(label == QStringLiteral("民族") && t.size() > label.size() && streetWords.contains(t.at(label.size())));
-    });
+    return std::any_of(labels.begin(), labels.end(),
+                       [&](const QString& label) { return startsWithCharacters(norm, label); });
 }
 
 bool looksLikeResidentIDNumber(const QString& text)
@@ -232,7 +241,7 @@ std::vector<SpatialTextMatch> spatialLabelMatches(const std::vector<SpatialTextO
             }
             if (!value)
                 continue;
-            if (table.contains(normalizedLabelText(value->text)) || hasLabelPrefix(value->text, stopLabels()))
+            if (table.contains(normalizedLabelText(value->text)) || startsWithStopLabel(value->text))
                 continue;
             if (!walk.used.count(value->index)) {
                 walk.used.insert(value->index);

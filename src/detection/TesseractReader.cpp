@@ -210,7 +210,6 @@ std::vector<Symbol> readOne(Api& api, const QImage& gray)
         if (it->BoundingBox(tesseract::RIL_SYMBOL, &l, &t, &r, &b))
             s.box = QRectF(l, t, r - l, b - t);
         s.confidence = it->Confidence(tesseract::RIL_SYMBOL);
-        s.startsWord = it->IsAtBeginningOf(tesseract::RIL_WORD);
         out.push_back(std::move(s));
     } while (it->Next(tesseract::RIL_SYMBOL));
     return out;

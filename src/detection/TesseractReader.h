@@ -35,7 +35,6 @@ struct Symbol {
     QString text;
     QRectF box;             // pixels of the line image
     float confidence = 0;   // 0 to 100
-    bool startsWord = false;
 };
 
 // Reads one text line per 8-bit gray image (dark text on a light background, about 40 pixels

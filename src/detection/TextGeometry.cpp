@@ -1,5 +1,7 @@
 #include "TextGeometry.h"
 
+#include "RangePlacement.h"
+
 #include <QTextBoundaryFinder>
 
 #include <opencv2/core.hpp>
@@ -16,15 +18,9 @@ namespace {
 
 double distance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
 
-bool isWide(const QString& s)
-{
-    for (char32_t c : s.toUcs4())
-        if (c >= 0x2E80)
-            return true;
-    return false;
-}
-
 bool isSpace(const QString& s) { return !s.isEmpty() && s.trimmed().isEmpty(); }
+
+bool isAsciiDigit(const QString& s) { return s.size() == 1 && s.front() >= QLatin1Char('0') && s.front() <= QLatin1Char('9'); }
 
 // Corners of a rotated rectangle as the image shows them: top-left, top-right, bottom-right,
 // bottom-left (the two leftmost points, upper first, then the two rightmost).
@@ -235,7 +231,7 @@ std::vector<DetectorWindow> smallTextWindows(QSize image, double baseScale, cons
     std::vector<double> heights;
     for (const DetectedQuad& q : lines) {
         const double h = q.quad.height();
-        if (h * baseScale < 14) {
+        if (h * baseScale < smallLineHeight) {
             evidence.push_back({q.quad.bounds(), h});
             heights.push_back(h);
         }
@@ -455,21 +451,38 @@ std::vector<BandBelowLine> bandsBelowLines(QSize image, const std::vector<Detect
     return out;
 }
 
+namespace {
+
+// How many pixels of a gray image have each level.
+struct GrayLevels {
+    long count[256] = {};
+    long total = 0;
+
+    GrayLevels(const uchar* gray, int width, int height, qsizetype bytesPerLine) : total(long(width) * height)
+    {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                ++count[gray[y * bytesPerLine + x]];
+    }
+
+    // The lowest level below which (itself included) more than the fraction f of the pixels lie.
+    int percentile(double f) const
+    {
+        long sum = 0;
+        for (int v = 0; v < 256; ++v)
+            if ((sum += count[v]) > f * total)
+                return v;
+        return 255;
+    }
+};
+
+} // namespace
+
 std::optional<QRect> strandedText(const uchar* gray, int width, int height, qsizetype bytesPerLine, double lineHeight)
 {
     if (width <= 2 || height <= 2 || lineHeight <= 0)
         return std::nullopt;
-    long hist[256] = {};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            ++hist[gray[y * bytesPerLine + x]];
-    long sum = 0;
-    int background = 255;
-    for (int v = 0; v < 256; ++v)
-        if ((sum += hist[v]) > long(width) * height / 2) {
-            background = v;
-            break;
-        }
+    const int background = GrayLevels(gray, width, height, bytesPerLine).percentile(0.5);
     cv::Mat ink(height, width, CV_8U);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
@@ -495,20 +508,9 @@ std::vector<int> columnInk(const uchar* gray, int width, int height, qsizetype b
     std::vector<int> ink(size_t(std::max(0, width)), 0);
     if (width <= 0 || height <= 0)
         return ink;
-    long hist[256] = {};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            ++hist[gray[y * bytesPerLine + x]];
-    const long total = long(width) * height;
-    auto percentile = [&](double f) {
-        long sum = 0;
-        for (int v = 0; v < 256; ++v)
-            if ((sum += hist[v]) > f * total)
-                return v;
-        return 255;
-    };
-    const int background = percentile(0.5);
-    const int contrast = std::max(background - percentile(0.01), percentile(0.99) - background);
+    const GrayLevels levels(gray, width, height, bytesPerLine);
+    const int background = levels.percentile(0.5);
+    const int contrast = std::max(background - levels.percentile(0.01), levels.percentile(0.99) - background);
     if (contrast < 24)
         return ink;
     const int threshold = std::max(16, int(0.35 * contrast));
@@ -619,10 +621,8 @@ void placeCells(std::vector<CropCharacter>& chars, const std::vector<int>& ink, 
         if (length > 0) {
             space.left = start;
             space.right = start + length;
-            previous->right = std::max(previous->right, space.left);
-            next->left = std::min(next->left, space.right);
-            previous->right = std::min(previous->right, space.left);
-            next->left = std::max(next->left, space.right);
+            previous->right = space.left;
+            next->left = space.right;
         } else {
             space.left = space.right = previous->right;
         }
@@ -642,7 +642,7 @@ void restoreSpaces(std::vector<CropCharacter>& chars, const std::vector<int>& in
 {
     // Spaces the recogniser put between two wide characters go; their cell is shared.
     for (size_t i = 1; i + 1 < chars.size();) {
-        if (isSpace(chars[i].text) && isWide(chars[i - 1].text) && isWide(chars[i + 1].text)) {
+        if (isSpace(chars[i].text) && containsWideScalar(chars[i - 1].text) && containsWideScalar(chars[i + 1].text)) {
             const double mid = (chars[i].left + chars[i].right) / 2;
             chars[i - 1].right = mid;
             chars[i + 1].left = mid;
@@ -652,13 +652,12 @@ void restoreSpaces(std::vector<CropCharacter>& chars, const std::vector<int>& in
         }
     }
     auto blankRun = [&](const CropCharacter& a, const CropCharacter& b) { return longestBlank(ink, a.centre, b.centre); };
-    auto isDigit = [](const QString& s) { return s.size() == 1 && s.front() >= QLatin1Char('0') && s.front() <= QLatin1Char('9'); };
     // Digits are set on a fixed pitch, so a narrow digit such as 1 leaves a wide gap beside
     // its neighbour: between two digits a space needs a wider gap, and one well above the
     // line's usual gap between digits.
     std::vector<int> digitGaps;
     for (size_t i = 0; i + 1 < chars.size(); ++i)
-        if (isDigit(chars[i].text) && isDigit(chars[i + 1].text))
+        if (isAsciiDigit(chars[i].text) && isAsciiDigit(chars[i + 1].text))
             digitGaps.push_back(blankRun(chars[i], chars[i + 1]).second);
     double usualDigitGap = 0;
     if (!digitGaps.empty()) {
@@ -696,10 +695,10 @@ void restoreSpaces(std::vector<CropCharacter>& chars, const std::vector<int>& in
             continue;
         CropCharacter& a = out.back();
         CropCharacter& b = chars[i + 1];
-        if (isSpace(a.text) || isSpace(b.text) || isWide(a.text) || isWide(b.text))
+        if (isSpace(a.text) || isSpace(b.text) || containsWideScalar(a.text) || containsWideScalar(b.text))
             continue;
         const bool letter = isLatinLetter(a.text) || isLatinLetter(b.text);
-        const bool digits = isDigit(a.text) && isDigit(b.text);
+        const bool digits = isAsciiDigit(a.text) && isAsciiDigit(b.text);
         if (!letter && !digits)
             continue;
         const auto [gapStart, gapLength] = blankRun(a, b);
@@ -744,7 +743,7 @@ std::vector<std::pair<double, double>> unreadInk(const std::vector<CropCharacter
     for (const CropCharacter& c : chars)
         if (!isSpace(c.text))
             glyphs.push_back(&c);
-    const bool anyWide = std::any_of(glyphs.begin(), glyphs.end(), [](const CropCharacter* c) { return isWide(c->text); });
+    const bool anyWide = std::any_of(glyphs.begin(), glyphs.end(), [](const CropCharacter* c) { return containsWideScalar(c->text); });
     auto inkColumns = [&](double from, double to) {
         int n = 0;
         for (int x = std::max(0, int(std::ceil(from))); x < std::min(width, int(std::floor(to))); ++x)
@@ -775,14 +774,14 @@ std::vector<std::pair<double, double>> unreadInk(const std::vector<CropCharacter
     // Around wide characters: holes in the spacing of the centres.
     std::vector<double> steps;
     for (size_t i = 0; i + 1 < glyphs.size(); ++i)
-        if (isWide(glyphs[i]->text) && isWide(glyphs[i + 1]->text))
+        if (containsWideScalar(glyphs[i]->text) && containsWideScalar(glyphs[i + 1]->text))
             steps.push_back(glyphs[i + 1]->centre - glyphs[i]->centre);
     double spacing = 0.75 * cropHeight;
     if (!steps.empty()) {
         std::nth_element(steps.begin(), steps.begin() + long(steps.size() / 2), steps.end());
         spacing = std::clamp(steps[steps.size() / 2], 0.4 * cropHeight, 1.2 * cropHeight);
     }
-    auto halfWidth = [&](const CropCharacter* c) { return (isWide(c->text) ? 0.5 : 0.3) * spacing; };
+    auto halfWidth = [&](const CropCharacter* c) { return (containsWideScalar(c->text) ? 0.5 : 0.3) * spacing; };
     for (size_t i = 0; i <= glyphs.size(); ++i) {
         const double left = i == 0 ? 0.0 : glyphs[i - 1]->centre + halfWidth(glyphs[i - 1]);
         const double right = i == glyphs.size() ? double(width) : glyphs[i]->centre - halfWidth(glyphs[i]);
@@ -815,7 +814,7 @@ bool mergeSecondReading(std::vector<CropCharacter>& chars, const std::vector<Sec
                 const double d = std::abs(c.centre - centre);
                 return d < 0.3 * cropHeight || (d < 0.8 * cropHeight && c.text == text);
             });
-            if (!neighbour && (!recognizerCanRead(text) || isWide(text))) {
+            if (!neighbour && (!recognizerCanRead(text) || containsWideScalar(text))) {
                 added.push_back({text, centre, s.confidence / 100.f, 0, 0});
                 changed = true;
             }
@@ -842,10 +841,6 @@ bool mergeSecondReading(std::vector<CropCharacter>& chars, const std::vector<Sec
     return changed;
 }
 
-namespace {
-bool isAsciiDigit(const QString& s) { return s.size() == 1 && s.front() >= QLatin1Char('0') && s.front() <= QLatin1Char('9'); }
-} // namespace
-
 std::vector<std::pair<double, double>> unreadBeforeNumbers(const std::vector<CropCharacter>& chars,
                                                            const std::vector<std::pair<double, double>>& unread,
                                                            const std::vector<int>& ink, double cropHeight)
@@ -866,7 +861,7 @@ std::vector<std::pair<double, double>> unreadBeforeNumbers(const std::vector<Cro
     auto clearOf = [&](const CropCharacter* before, double a, double b) {
         if (!before)
             return true;
-        if (!isWide(before->text))
+        if (!containsWideScalar(before->text))
             return a >= before->centre + 0.2 * cropHeight;
         return a >= before->centre + 0.25 * cropHeight && b >= before->centre + 0.55 * cropHeight;
     };

@@ -69,6 +69,9 @@ std::vector<DetectorWindow> windowsCovering(const QRect& area, double scale, int
 // tile needs no more of the runtime's memory than the whole image does).
 inline constexpr int tileSide = 960;
 
+// Lines lower than this at the detector's scale, in pixels, are read again on tiles.
+inline constexpr double smallLineHeight = 14;
+
 // Quadrilaterals of text lines in a probability map (detector pixels, row-major): pixels
 // above 0.3, one minimum-area rectangle per connected shape, kept when its mean probability
 // is at least 0.6 (a shape below that is looked at again above 0.6, which parts a short word

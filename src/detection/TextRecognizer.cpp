@@ -3,6 +3,7 @@
 #include "BackgroundStart.h"
 
 #include "NeuralTextModels.h"
+#include "RangePlacement.h"
 #include "TesseractReader.h"
 #include "TextGeometry.h"
 
@@ -95,14 +96,22 @@ void prepareTextRecognition(const QString& modelFolder)
     std::call_once(once, [] { startInBackground([] { tess::prepare(secondReadingData()); }); });
 }
 
-void requireTextRecognition(const QString& modelFolder)
+namespace {
+
+// The recogniser's models, once every part of the pass is known to start.
+std::shared_ptr<const neural::TextModels> requiredParts(const QString& modelFolder)
 {
     prepareTextRecognition(modelFolder);
-    neural::textModels(modelFolder);
+    std::shared_ptr<const neural::TextModels> models = neural::textModels(modelFolder);
     const QStringList missing = tess::missingLanguages(secondReadingData());
     if (!missing.isEmpty())
         throw DetectionError(tess::missingDataMessage(missing));
+    return models;
 }
+
+} // namespace
+
+void requireTextRecognition(const QString& modelFolder) { requiredParts(modelFolder); }
 
 namespace {
 
@@ -482,14 +491,6 @@ QString otherForm(const QString& c, bool toSimplified)
     return QString(reinterpret_cast<const QChar*>(u.getBuffer()), u.length());
 }
 
-bool isWideText(const QString& s)
-{
-    for (char32_t c : s.toUcs4())
-        if (c >= 0x2E80)
-            return true;
-    return false;
-}
-
 // A line crop as Tesseract reads it best: one gray channel, dark text on light, half as
 // large again, with a margin of background.
 struct SecondImage {
@@ -503,19 +504,18 @@ SecondImage secondImage(const cv::Mat& gray)
     SecondImage out;
     cv::Mat big;
     cv::resize(gray, big, cv::Size(), out.scale, out.scale, cv::INTER_CUBIC);
-    cv::Mat sorted = big.reshape(1, 1).clone();
     const int median = [&] {
-        std::vector<uchar> v(sorted.begin<uchar>(), sorted.end<uchar>());
+        std::vector<uchar> v(big.begin<uchar>(), big.end<uchar>());
         std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
         return int(v[v.size() / 2]);
     }();
     double lo = 0, hi = 0;
     cv::minMaxLoc(big, &lo, &hi);
-    if (hi - median > median - lo) { // light text on a dark background
+    const bool lightOnDark = hi - median > median - lo;
+    if (lightOnDark)
         cv::bitwise_not(big, big);
-    }
     cv::Mat padded;
-    const int background = hi - median > median - lo ? 255 - median : median;
+    const int background = lightOnDark ? 255 - median : median;
     cv::copyMakeBorder(big, padded, out.pad, out.pad, out.pad, out.pad, cv::BORDER_CONSTANT, cv::Scalar(background));
     out.gray = QImage(padded.cols, padded.rows, QImage::Format_Grayscale8);
     if (out.gray.isNull())
@@ -555,7 +555,7 @@ std::vector<RecognizedLine> readImage(const TextModels& models, const Source& sr
         }
         quads.erase(std::remove_if(quads.begin(), quads.end(),
                                    [&](const DetectedQuad& q) {
-                                       return q.quad.height() * scale < 14 &&
+                                       return q.quad.height() * scale < neural::smallLineHeight &&
                                               std::any_of(tiles.begin(), tiles.end(), [&](const DetectorWindow& t) {
                                                   return QRectF(t.area).contains(q.quad.centre());
                                               });
@@ -637,6 +637,7 @@ std::vector<RecognizedLine> readImage(const TextModels& models, const Source& sr
         std::vector<int> ink;
         std::vector<std::pair<double, double>> unread;
         std::vector<float> space;
+        bool simplifiedForms = false; // a character that has another, traditional form
     };
     std::vector<Kept> kept;
     int traditionalOnly = 0, simplifiedOnly = 0;
@@ -650,10 +651,12 @@ std::vector<RecognizedLine> readImage(const TextModels& models, const Source& sr
         line.ink = neural::columnInk(gray.data, gray.cols, gray.rows, qsizetype(gray.step));
         line.unread = neural::unreadInk(line.chars, line.ink, gray.rows);
         for (const CropCharacter& c : line.chars) {
-            if (!isWideText(c.text))
+            if (!containsWideScalar(c.text))
                 continue;
             traditionalOnly += otherForm(c.text, true) != c.text;
-            simplifiedOnly += otherForm(c.text, false) != c.text;
+            const bool simplified = otherForm(c.text, false) != c.text;
+            simplifiedOnly += simplified;
+            line.simplifiedForms = line.simplifiedForms || simplified;
         }
         kept.push_back(std::move(line));
     }
@@ -661,18 +664,23 @@ std::vector<RecognizedLine> readImage(const TextModels& models, const Source& sr
     // the simplified form of some and leaves out those it does not know.
     const bool traditionalPage = traditionalOnly >= 3 && traditionalOnly > simplifiedOnly;
 
+    // Whether the recogniser could have produced every character of a text itself.
+    const auto recognizerCanRead = [&models](const QString& text) {
+        for (char32_t c : text.toUcs4())
+            if (!models.canRead(c))
+                return false;
+        return true;
+    };
+
     // Lines the recogniser may have read short are read again by Tesseract on the same crop.
     std::map<QString, std::vector<size_t>> secondReads; // language -> kept lines
     for (size_t n = 0; n < kept.size(); ++n) {
         const Kept& line = kept[n];
-        const bool wide = std::any_of(line.chars.begin(), line.chars.end(), [](const CropCharacter& c) { return isWideText(c.text); });
-        bool unsure = !line.unread.empty();
-        for (const CropCharacter& c : line.chars) {
-            if (wide ? (isWideText(c.text) && c.probability < 0.7f) : c.probability < 0.5f)
+        const bool wide = std::any_of(line.chars.begin(), line.chars.end(), [](const CropCharacter& c) { return containsWideScalar(c.text); });
+        bool unsure = !line.unread.empty() || (traditionalPage && line.simplifiedForms);
+        for (const CropCharacter& c : line.chars)
+            if (wide ? (containsWideScalar(c.text) && c.probability < 0.7f) : c.probability < 0.5f)
                 unsure = true;
-            if (traditionalPage && isWideText(c.text) && otherForm(c.text, false) != c.text)
-                unsure = true;
-        }
         if (unsure)
             secondReads[wide ? (traditionalPage ? QStringLiteral("chi_tra") : QStringLiteral("chi_sim")) : latinLanguages].push_back(n);
     }
@@ -693,16 +701,11 @@ std::vector<RecognizedLine> readImage(const TextModels& models, const Source& sr
             std::function<bool(const QString&, const QString&)> alternative;
             if (traditionalPage && languages == QLatin1String("chi_tra"))
                 alternative = [](const QString& symbol, const QString& read) {
-                    return isWideText(symbol) && otherForm(symbol, true) == read;
+                    return containsWideScalar(symbol) && otherForm(symbol, true) == read;
                 };
             neural::mergeSecondReading(
                 line.chars, second, line.unread, line.crop->gray.rows,
-                [&models](const QString& text) {
-                    for (char32_t c : text.toUcs4())
-                        if (!models.canRead(c))
-                            return false;
-                    return true;
-                },
+                recognizerCanRead,
                 alternative);
         }
     }
@@ -749,12 +752,7 @@ std::vector<RecognizedLine> readImage(const TextModels& models, const Source& sr
             }
             neural::mergeSecondReading(
                 line.chars, second, {gaps[j].unread}, line.crop->gray.rows,
-                [&models](const QString& text) {
-                    for (char32_t c : text.toUcs4())
-                        if (!models.canRead(c))
-                            return false;
-                    return true;
-                },
+                recognizerCanRead,
                 {});
         }
     }
@@ -788,8 +786,7 @@ std::vector<RecognizedLine> recognizeText(const QImage& image, const QStringList
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         throw DetectionError(QStringLiteral("无法识别文字：图片为空或无法读取。"));
     // Every part must be able to start before any work is done.
-    requireTextRecognition(modelFolder);
-    const std::shared_ptr<const TextModels> models = neural::textModels(modelFolder);
+    const std::shared_ptr<const TextModels> models = requiredParts(modelFolder);
     // Latin lines are read again in the user's Latin languages that are installed.
     QStringList latin;
     for (const QString& tag : recognitionLanguagesFor(preferredLanguages))
